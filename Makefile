@@ -1,0 +1,43 @@
+# The user's interface. `make run` builds the demo and starts it; `make test`
+# builds the sanitizer configuration and runs every test. Both install what is
+# missing from Debian's packages first.
+
+JOBS ?= $(shell nproc)
+
+RUN_PACKAGES  = build-essential cmake libx11-dev alsa-oss
+TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev xvfb xauth libgtest-dev libbenchmark-dev \
+                clang libclang-rt-14-dev libpixman-1-dev
+
+.PHONY: run test build bench deps-run deps-test clean
+
+run: deps-run build
+	tools/run-demo.sh build/release/quondemo
+
+build:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/release -j $(JOBS) --target quondemo
+
+# Sanitizer build (ASan + UBSan, -Werror) of every test, then the bounded
+# fuzz runs in a clang build of their own.
+test: deps-test
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_SANITIZE=ON >/dev/null
+	cmake --build build/test -j $(JOBS)
+	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_FUZZ=ON \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) --no-tests=ignore
+
+bench: deps-test
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/release -j $(JOBS) --target quon_bench
+	build/release/quon_bench
+
+deps-run:
+	@tools/install-deps.sh $(RUN_PACKAGES)
+
+deps-test:
+	@tools/install-deps.sh $(TEST_PACKAGES)
+
+clean:
+	rm -rf build

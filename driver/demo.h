@@ -1,0 +1,97 @@
+// QUONDEMO: the demo driver's shared state and its spine.
+//
+// The driver owns every long-lived object as a program-wide variable, made
+// once by demo_start() in a fixed order and never released. Every scene is
+// one function with its own counted frame loop; the common end of a frame is
+// demo_close_frame().
+#pragma once
+
+#include <cstdint>
+
+#include "base/diag.h"
+#include "base/random.h"
+#include "image/img.h"
+#include "platform/fps.h"
+#include "platform/xdpy.h"
+#include "platform/xkbd.h"
+
+constexpr int32_t DEMO_WIDTH = 256;
+constexpr int32_t DEMO_HEIGHT = 256;
+
+extern Diagnostics quondemo_diagnostics;   // "QUONDEMO Error."
+
+// The switches shared by keys, scenes and post-processing.
+struct DisplaySettings {
+    uint8_t clear;          // fill the work image with the background after presenting
+    uint8_t fade;           // otherwise fade it by fade_amount
+    uint32_t fade_amount;
+    uint32_t background;
+    uint8_t blur;
+    uint8_t glare;
+    uint8_t scroll;         // scenes with the scroll text show it
+    uint8_t rasters;        // scenes with raster bars show them
+    uint8_t fps_overlay;    // the frame-rate counter
+    uint8_t music_paused;
+    uint8_t demo_paused;
+};
+
+extern DisplaySettings display_settings;
+
+// Control byte: bit 0 exit requested, bit 1 next scene requested.
+constexpr uint8_t DEMO_EXIT_REQUESTED = 1;
+constexpr uint8_t DEMO_NEXT_SCENE_REQUESTED = 2;
+extern uint8_t demo_control;
+
+extern const char* current_title;   // "" shows no title
+extern const char* current_word;    // picked from DemoWords
+
+constexpr int32_t DEMO_WORD_COUNT = 52;
+extern const char* const DemoWords[DEMO_WORD_COUNT];
+
+// Long-lived objects, made by demo_start.
+extern Display* display;
+extern Keyboard* keyboard;
+extern Image* work_image;
+extern Image* post_image_a;
+extern Image* post_image_b;
+extern Random* demo_random;
+extern FrameClock* frame_clock;
+
+// Set before demo_start to write every presented frame to frame-%05d.ppm.
+extern bool demo_capture_frames;
+
+[[noreturn]] void demo_main();
+void demo_start();
+void demo_pick_word();
+// One pass through the schedule: the eight fixed scenes, then the four
+// one-in-sixteen chances in their fixed order.
+void demo_run_schedule_once();
+
+// Display pipeline and key commands.
+void demo_present();
+void demo_fade_out();
+void demo_handle_keys(Keyboard* keyboard);
+void demo_pause_loop();
+
+// Music program: once per frame, right after demo_present.
+void demo_music_tick();
+void demo_music_vary();
+
+enum class Pacing { paced, unpaced };
+
+// The common close of every frame: present, advance the music, read and obey
+// one key; then, unless the next-scene key was seen, count the frame and (for
+// paced scenes) sleep to the target rate. Returns true when the scene must
+// end at once; that frame is neither counted nor paced.
+bool demo_close_frame(Pacing pacing = Pacing::paced);
+
+// The scheduled scenes.
+void scene_stars_light_8();
+void scene_sort();
+void scene_finite_state();
+void scene_scroll();
+void scene_clouds();
+void scene_music_mix_show();
+void scene_aquarella();
+void scene_height_field();
+void scene_3d_balls();

@@ -1,0 +1,75 @@
+// The display pipeline and the key commands: every frame of every scene ends
+// in demo_present, the music step and demo_handle_keys.
+#include <cstdlib>
+
+#include "driver/demo.h"
+#include "image/colour.h"
+
+void demo_present()
+{
+    // Placeholder: the glare and blur stages arrive with the image effects;
+    // until then the work image is presented as it is.
+    xdpy_present(display, work_image);
+
+    if (display_settings.clear)
+        img_fill(work_image, display_settings.background);
+    else if (display_settings.fade) {
+        if (display_settings.background == 0xFFFFFF)
+            img_add_colour(work_image, display_settings.fade_amount);
+        else
+            img_sub_colour(work_image, display_settings.fade_amount);
+    }
+}
+
+void demo_fade_out()
+{
+    for (int i = 0; i < 32; i++) {
+        img_sub_colour(work_image, 0x808080);
+        xdpy_present(display, work_image);
+    }
+}
+
+void demo_handle_keys(Keyboard* keys)
+{
+    if (!keys || !keys->text) return;
+    const char ch = keys->text[0];
+    keys->text[0] = 0;
+    keys->keycode = 0;
+    switch (ch) {
+    case 27:
+        demo_control |= DEMO_EXIT_REQUESTED;
+        demo_fade_out();
+        std::exit(0);
+    case ' ':
+        demo_control |= DEMO_NEXT_SCENE_REQUESTED;
+        break;
+    // Placeholder: the remaining keys arrive with the display pipeline's
+    // post-processing, the overlays and the music.
+    default:
+        break;
+    }
+}
+
+void demo_pause_loop()
+{
+    while (display_settings.demo_paused) {
+        xkbd_poll(keyboard);
+        demo_handle_keys(keyboard);
+    }
+}
+
+bool demo_close_frame(Pacing pacing)
+{
+    demo_present();
+    demo_music_tick();
+    demo_music_vary();
+    xkbd_poll(keyboard);
+    demo_handle_keys(keyboard);
+    if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
+        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
+        return true;
+    }
+    fps_frame_end(frame_clock);
+    if (pacing == Pacing::paced) fps_pace(frame_clock);
+    return false;
+}

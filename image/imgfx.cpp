@@ -1,0 +1,3 @@
+#include "image/imgfx.h"
+
+Diagnostics imgfx_diagnostics = {"IMGFX error", false};

@@ -1,0 +1,221 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Xlib names its connection type Display, the name of our own record.
+#define Display XDisplay
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Display
+
+#include "image/pnm.h"
+#include "platform/xdpy.h"
+
+Diagnostics xdpy_diagnostics = {"XDPY error", false};
+
+namespace {
+
+constexpr long XDPY_EVENT_MASK = 0x204F;   // keys, buttons, pointer and button motion
+constexpr int XDPY_WIDTH = 256;
+constexpr int XDPY_HEIGHT = 256;
+
+struct XdpyState {
+    XDisplay* connection;
+    Window window;
+    Window root;
+    int screen;
+    GC gc;
+    Display* record;
+    XWindowAttributes attributes;
+    XImage* transfer;
+    bool capture;
+    int32_t capture_counter;
+    char capture_name[32];
+    bool headless;
+    FrameSink sink;
+    void* sink_user;
+};
+
+XdpyState xdpy;
+
+void xdpy_error() { diag_report(xdpy_diagnostics); }
+
+bool xdpy_connected() { return xdpy.headless || (xdpy.connection && xdpy.window); }
+
+int xdpy_root_depth() { return xdpy.connection ? DefaultDepth(xdpy.connection, 0) : 24; }
+
+}  // namespace
+
+void xdpy_use_headless(FrameSink sink, void* user)
+{
+    xdpy.headless = true;
+    xdpy.sink = sink;
+    xdpy.sink_user = user;
+}
+
+bool xdpy_is_headless() { return xdpy.headless; }
+void* xdpy_connection() { return xdpy.connection; }
+unsigned long xdpy_window() { return xdpy.window; }
+
+const char* xdpy_display_name() { return XDisplayName(nullptr); }
+
+Display* xdpy_open()
+{
+    if (!xdpy.headless && !xdpy.connection) {
+        xdpy.connection = XOpenDisplay(nullptr);
+        if (!xdpy.connection) {
+            xdpy_error();
+            return nullptr;
+        }
+    }
+    Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
+    if (!record) {
+        xdpy_error();
+        return nullptr;
+    }
+    if (!xdpy.headless) {
+        xdpy.screen = DefaultScreen(xdpy.connection);
+        xdpy.root = RootWindow(xdpy.connection, xdpy.screen);
+        xdpy.gc = DefaultGC(xdpy.connection, xdpy.screen);
+        xdpy.window = XCreateSimpleWindow(xdpy.connection, xdpy.root, 0, 0, XDPY_WIDTH, XDPY_HEIGHT, 2,
+                                          0xFFFFFF, 0x0080FF);
+        if (!xdpy.window) {
+            std::free(record);
+            xdpy_error();
+            return nullptr;
+        }
+    }
+    xdpy.record = record;
+    record->width = XDPY_WIDTH;
+    record->height = XDPY_HEIGHT;
+    record->depth = xdpy_root_depth();
+    if (!xdpy.headless) {
+        XFlush(xdpy.connection);
+        XMapWindow(xdpy.connection, xdpy.window);
+        XRaiseWindow(xdpy.connection, xdpy.window);
+        XFlush(xdpy.connection);
+        XSelectInput(xdpy.connection, xdpy.window, XDPY_EVENT_MASK);
+    }
+    xdpy.capture = false;
+    xdpy_resize(record, XDPY_WIDTH, XDPY_HEIGHT);
+    if (!xdpy.headless) {
+        XStoreName(xdpy.connection, xdpy.window, "QUONVIEW");
+        XFlush(xdpy.connection);
+    }
+    return record;
+}
+
+void xdpy_resize(Display* display, int32_t width, int32_t height)
+{
+    if (!display || width < 0 || height < 0 || !xdpy_connected()) {
+        xdpy_error();
+        return;
+    }
+    if (!xdpy.headless) {
+        XResizeWindow(xdpy.connection, xdpy.window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        XFlush(xdpy.connection);
+    }
+    display->depth = xdpy_root_depth();
+    display->width = width;
+    display->height = height;
+    if (!xdpy.headless) XFlush(xdpy.connection);
+}
+
+void xdpy_present(Display* display, const Image* image)
+{
+    if (!display || !image || !image->pixels || !xdpy_connected()) {
+        xdpy_error();
+        return;
+    }
+    if (xdpy.headless) {
+        if (image->width != display->width || image->height != display->height)
+            xdpy_resize(xdpy.record ? xdpy.record : display, image->width, image->height);
+    } else {
+        XGetWindowAttributes(xdpy.connection, xdpy.window, &xdpy.attributes);
+        if (image->width != display->width || image->height != display->height ||
+            image->width != xdpy.attributes.width || image->height != xdpy.attributes.height)
+            xdpy_resize(xdpy.record ? xdpy.record : display, image->width, image->height);
+    }
+
+    if (xdpy.capture) {
+        xdpy.capture_counter += 1;
+        std::snprintf(xdpy.capture_name, sizeof xdpy.capture_name, "frame-%05d.ppm",
+                      xdpy.capture_counter);
+        img_save_ppm(image, xdpy.capture_name);
+    }
+
+    if (xdpy.headless) {
+        if (xdpy.sink) xdpy.sink(image, xdpy.sink_user);
+        return;
+    }
+
+    XGetWindowAttributes(xdpy.connection, xdpy.window, &xdpy.attributes);
+    if (xdpy.attributes.map_state != IsViewable) return;
+
+    // The transfer image is fetched once. Should a frame of another size come
+    // after it, it is replaced by one of the new size.
+    if (xdpy.transfer && (xdpy.transfer->width != image->width || xdpy.transfer->height != image->height)) {
+        XDestroyImage(xdpy.transfer);
+        xdpy.transfer = nullptr;
+    }
+    if (!xdpy.transfer) {
+        xdpy.transfer = XGetImage(xdpy.connection, xdpy.window, 0, 0, static_cast<unsigned>(image->width),
+                                  static_cast<unsigned>(image->height), AllPlanes, ZPixmap);
+        if (!xdpy.transfer) {
+            xdpy_error();
+            return;
+        }
+    }
+    XFlush(xdpy.connection);
+    // The frame goes across word for word: the image layout is that of a
+    // 24-bit TrueColor X image in 32-bit units. Copy row by row so that a
+    // server padding its rows differently still gets every pixel in place.
+    const size_t row_bytes = static_cast<size_t>(image->width) * 4;
+    if (xdpy.transfer->bytes_per_line == static_cast<int>(row_bytes)) {
+        std::memcpy(xdpy.transfer->data, image->pixels, row_bytes * static_cast<size_t>(image->height));
+    } else {
+        for (int32_t row = 0; row < image->height; row++)
+            std::memcpy(xdpy.transfer->data + static_cast<size_t>(row) * static_cast<size_t>(xdpy.transfer->bytes_per_line),
+                        image->pixels + static_cast<size_t>(row) * static_cast<size_t>(image->width), row_bytes);
+    }
+    XPutImage(xdpy.connection, xdpy.window, xdpy.gc, xdpy.transfer, 0, 0, 0, 0,
+              static_cast<unsigned>(image->width), static_cast<unsigned>(image->height));
+    XFlush(xdpy.connection);
+}
+
+void xdpy_close(Display** display)
+{
+    if (!display || !*display || *display != xdpy.record) {
+        xdpy_error();
+        return;
+    }
+    xdpy.window = 0;
+    std::free(*display);
+    xdpy.record = nullptr;
+    *display = nullptr;
+}
+
+bool xdpy_is_display(const Display* display)
+{
+    if (display && display == xdpy.record) return true;
+    xdpy_error();
+    return false;
+}
+
+bool xdpy_same_display(const Display* a, const Display* b)
+{
+    return xdpy_is_display(a) && xdpy_is_display(b);
+}
+
+const char* xdpy_name(const Display* display)
+{
+    xdpy_is_display(display);
+    return "";
+}
+
+void xdpy_set_capture(Display* display, bool on)
+{
+    if (!xdpy_is_display(display)) return;
+    xdpy.capture = on;
+}

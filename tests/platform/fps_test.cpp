@@ -1,0 +1,103 @@
+#include "platform/fps.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+double fake_now_value;
+double fake_now() { return fake_now_value; }
+int32_t slept;
+int sleep_calls;
+void fake_sleep(int32_t us)
+{
+    slept = us;
+    sleep_calls++;
+}
+
+class FpsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_now_value = 1.0e15;
+        slept = 0;
+        sleep_calls = 0;
+        fps_set_time_source(fake_now);
+        fps_set_sleeper(fake_sleep);
+        clock = fps_new();
+        ASSERT_NE(clock, nullptr);
+    }
+    void TearDown() override
+    {
+        fps_free(&clock);
+        fps_set_time_source(nullptr);
+        fps_set_sleeper(nullptr);
+    }
+    // One frame that takes `duration` microseconds, then pacing.
+    void frame(double duration)
+    {
+        fps_frame_start(clock);
+        fake_now_value += duration;
+        fps_frame_end(clock);
+        fps_pace(clock);
+    }
+    FrameClock* clock = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FpsTest, NewClockStartsNowWithNothingCounted)
+{
+    EXPECT_EQ(clock->start_time, 1.0e15);
+    EXPECT_EQ(clock->target_rate, 0);
+    EXPECT_EQ(clock->frame_count, 0);
+}
+
+TEST_F(FpsTest, PacingTable)
+{
+    struct Case {
+        int32_t target;
+        double duration;
+        int32_t sleep, achieved, measured, sleeps;
+    } cases[] = {
+        {50, 7500.9, 12500, 50, 133, 1},     // the fitted frame: 7500.9 truncates to 7500
+        {50, 25000.0, -5000, 40, 40, 0},     // the overrun: no sleep, 40 achieved
+        {50, 20000.0, 0, 50, 50, 0},         // exactly the budget: no sleep, target achieved
+        {1, 1000.0, 999000, 1, 1000, 1},     // target 1: a whole second of budget
+        {100, 4000.0, 6000, 100, 250, 1},    // target 100: 10 000 us of budget
+    };
+    for (const Case& c : cases) {
+        sleep_calls = 0;
+        clock->target_rate = c.target;
+        frame(c.duration);
+        EXPECT_EQ(clock->sleep, c.sleep) << c.duration;
+        EXPECT_EQ(clock->achieved_rate, c.achieved) << c.duration;
+        EXPECT_EQ(clock->measured_rate, c.measured) << c.duration;
+        EXPECT_EQ(sleep_calls, c.sleeps) << c.duration;
+        if (c.sleeps) {
+            EXPECT_EQ(slept, c.sleep);
+        }
+    }
+    EXPECT_EQ(clock->frame_count, 5);
+}
+
+TEST_F(FpsTest, OnlyFrameEndCounts)
+{
+    clock->target_rate = 50;
+    fps_frame_start(clock);
+    fps_pace(clock);
+    EXPECT_EQ(clock->frame_count, 0);
+    fake_now_value += 100;
+    fps_frame_end(clock);
+    EXPECT_EQ(clock->frame_count, 1);
+    EXPECT_DOUBLE_EQ(clock->frame_duration, 100.0);
+}
+
+TEST_F(FpsTest, NullClockIsIgnored)
+{
+    fps_frame_start(nullptr);
+    fps_frame_end(nullptr);
+    fps_pace(nullptr);
+    FrameClock* none = nullptr;
+    fps_free(&none);
+    EXPECT_EQ(sleep_calls, 0);
+}
