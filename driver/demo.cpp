@@ -28,6 +28,20 @@ Keyboard* keyboard = nullptr;
 Image* work_image = nullptr;
 Image* post_image_a = nullptr;
 Image* post_image_b = nullptr;
+SoundDevice* sound_device = nullptr;
+Pointer* pointer = nullptr;
+Sample* rainbow_ramp = nullptr;
+Image* ball_texture = nullptr;
+Image* wobble_logo = nullptr;
+Image* colour_strip = nullptr;
+Raster* raster_bars = nullptr;
+Font* small_font = nullptr;
+Font* title_font = nullptr;
+Font* scroll_font = nullptr;
+LineFont* line_font16 = nullptr;
+LogoFly* logo_fly = nullptr;
+PointerSprite* pointer_sprite = nullptr;
+Music* music = nullptr;
 Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
 bool demo_capture_frames = false;
@@ -53,7 +67,8 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    // Placeholder: the sound device and the pointer arrive with their modules.
+    // Placeholder: the sound device (xsnd_open) arrives with the audio modules.
+    // Placeholder: the pointer (xptr_new) arrives with the pointer module.
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 
     // 2. The work image.
@@ -63,8 +78,9 @@ void demo_start()
     srand(17713);
     srandom(17713);
 
-    // 4.-5. Placeholder: the start-up picture and its logo arrive with the
-    // image engine; until then the first frame is the black work image.
+    // 4. Placeholder: the start-up picture (demo_splash) arrives with the
+    // drawing primitives.
+    // 5. Placeholder: the start-up logo arrives with the PNM decoder.
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
@@ -77,19 +93,22 @@ void demo_start()
     // 8. Re-seed rand().
     srand(273880913);
 
-    // 9.-13. Placeholder: the rainbow ramp, embedded pictures, raster bars
-    // and fonts arrive with their modules.
+    // 9. Placeholder: the rainbow ramp arrives with the tables.
+    // 10. Placeholder: the 256 x 128 colour picture and the wobble logo.
+    // 11. Placeholder: the raster bars.
+    // 12. Placeholder: small_font, title_font, then scroll_font.
+    // 13. Placeholder: the colour strip, then line_font16.
 
     // 14. Background black.
     display_settings.background = 0x000000;
 
-    // 15. Placeholder: the logo fly arrives with the vector modules.
+    // 15. Placeholder: the logo fly.
 
     // 16.
     demo_pick_word();
 
-    // 17.-18. Placeholder: the pointer sprite and the music synthesis arrive
-    // with their modules.
+    // 17. Placeholder: the pointer sprite.
+    // 18. Placeholder: the music synthesis (demo_make_music).
 
     // 19. The driver's own generator and the frame clock.
     demo_random = random_new();

@@ -48,12 +48,36 @@ extern const char* current_word;    // picked from DemoWords
 constexpr int32_t DEMO_WORD_COUNT = 52;
 extern const char* const DemoWords[DEMO_WORD_COUNT];
 
-// Long-lived objects, made by demo_start.
+struct Sample;
+struct SoundDevice;
+struct Music;
+struct Pointer;
+struct PointerSprite;
+struct Raster;
+struct Font;
+struct LineFont;
+struct LogoFly;
+
+// Long-lived objects, made by demo_start in this order.
 extern Display* display;
 extern Keyboard* keyboard;
 extern Image* work_image;
 extern Image* post_image_a;
 extern Image* post_image_b;
+extern SoundDevice* sound_device;
+extern Pointer* pointer;
+extern Sample* rainbow_ramp;
+extern Image* ball_texture;     // the 256 x 128 colour picture
+extern Image* wobble_logo;      // the 256 x 64 grey logo
+extern Image* colour_strip;     // the 8 x 256 colour strip
+extern Raster* raster_bars;
+extern Font* small_font;
+extern Font* title_font;
+extern Font* scroll_font;
+extern LineFont* line_font16;
+extern LogoFly* logo_fly;
+extern PointerSprite* pointer_sprite;
+extern Music* music;
 extern Random* demo_random;
 extern FrameClock* frame_clock;
 
