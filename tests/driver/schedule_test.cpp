@@ -1,0 +1,105 @@
+// The spine, headless: the schedule's order and frame counts, and the keys
+// that end a scene or the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/demo.h"
+#include "platform/xkbd.h"
+#include "support/headless.h"
+
+namespace {
+
+// Runs of consecutive presented frames under the same non-empty title.
+std::vector<std::pair<std::string, int>> record_titles(void (*run)())
+{
+    std::vector<std::pair<std::string, int>> runs;
+    headless_frame_hook = [&](const Image*) {
+        const std::string title = current_title;
+        if (title.empty()) return;
+        if (runs.empty() || runs.back().first != title)
+            runs.emplace_back(title, 1);
+        else
+            runs.back().second++;
+    };
+    run();
+    headless_frame_hook = nullptr;
+    return runs;
+}
+
+}  // namespace
+
+TEST(Schedule, FixedScenesThenTheFourChancesInOrder)
+{
+    headless_demo_start();
+    const auto runs = record_titles(demo_run_schedule_once);
+    const std::vector<std::pair<std::string, int>> fixed = {
+        {"STARS LIGHT 8", 375}, {"SORT", 250}, {"FINITE STATE", 2500}, {"SORT", 250},
+        {"SCROLL", 1500},       {"SORT", 250}, {"CLOUDS", 1250},       {"SORT", 250},
+    };
+    ASSERT_GE(runs.size(), fixed.size());
+    for (size_t i = 0; i < fixed.size(); i++) EXPECT_EQ(runs[i], fixed[i]) << "scene " << i;
+
+    // Whatever the draws gave, the random scenes come at most once each, in
+    // their fixed order, with no sort between them.
+    const std::vector<std::string> chances = {"MUSIC MIX SHOW", "FLOOD FILL\n AQUARELLA", "HEIGHT FIELD",
+                                              "3D BALLS"};
+    size_t next = 0;
+    for (size_t i = fixed.size(); i < runs.size(); i++) {
+        while (next < chances.size() && chances[next] != runs[i].first) next++;
+        ASSERT_LT(next, chances.size()) << "unexpected scene " << runs[i].first;
+        next++;
+    }
+}
+
+TEST(Schedule, SpaceEndsTheSceneAfterThatFrameUncounted)
+{
+    headless_demo_start();
+    const int32_t count_before = frame_clock->frame_count;
+    xkbd_feed(' ');
+    int frames = 0;
+    headless_frame_hook = [&](const Image*) { frames++; };
+    scene_sort();
+    headless_frame_hook = nullptr;
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(frame_clock->frame_count, count_before);
+    EXPECT_EQ(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "the flag is cleared for the next scene";
+}
+
+TEST(Schedule, UnknownKeysChangeNothing)
+{
+    headless_demo_start();
+    const DisplaySettings before = display_settings;
+    for (char ch : {'2', '3', '7', '9', 'e', 's', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
+    int frames = 0;
+    headless_frame_hook = [&](const Image*) { frames++; };
+    scene_height_field();
+    headless_frame_hook = nullptr;
+    EXPECT_GE(frames, 501);
+    EXPECT_EQ(display_settings.blur, 0);
+    EXPECT_EQ(display_settings.glare, 0);
+    EXPECT_EQ(display_settings.fps_overlay, before.fps_overlay);
+    EXPECT_EQ(display_settings.music_paused, before.music_paused);
+}
+
+TEST(ScheduleDeath, EscapeFadesOutAndExitsZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child reports every presented frame; the last report must be the
+    // 32nd fade-out step after the scene's one frame, and black.
+    EXPECT_EXIT(
+        {
+            headless_demo_start();
+            int frames = 0;
+            headless_frame_hook = [&](const Image* frame) {
+                bool black = true;
+                for (size_t i = 0; i < img_pixel_count(frame); i++) black = black && frame->pixels[i] == 0;
+                fprintf(stderr, "frame %d black=%d\n", ++frames, black ? 1 : 0);
+            };
+            xkbd_feed(27);
+            scene_sort();
+        },
+        testing::ExitedWithCode(0), "frame 33 black=1\n$");
+}
