@@ -1,0 +1,48 @@
+// XSND: plays Samples through the OSS device /dev/dsp.
+//
+// The device owns a FIFO queue of Sample references (never the Samples) and
+// a block of 1102 16-bit samples, 25 ms at SAMPLE_RATE. Each xsnd_play
+// writes one block from the head of the queue and moves on to the next
+// queued Sample when the head runs out, so a Sample queued again and again
+// plays as a seamless loop. Without a device the record still exists and
+// every write quietly does nothing. Mixing is the MUSIC module's.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/diag.h"
+#include "base/list.h"
+
+struct Sample;
+
+constexpr int32_t XSND_BLOCK_LENGTH = 1102;
+
+struct SoundDevice {
+    int32_t rate;                // requested 44100; what the device granted
+    int32_t sample_size;         // requested 16; the device's answer
+    int32_t stereo;              // 0 = mono; the device's answer
+    char sign;                   // 's'
+    char byte_order;             // 'l'
+    const char* path;            // "/dev/dsp"
+    int32_t descriptor;          // negative when opening failed
+    FILE* stream;                // on the descriptor; reported, not used by xsnd_play
+    int32_t device_block_size;   // fragment size in bytes, as the device reports it
+    List* queue;                 // Samples waiting to be played, oldest first
+    Sample* current;             // the head of the queue at the last write
+    int32_t position;            // next element of current to play
+    int16_t* block;              // block_length samples once configured, owned
+    int32_t block_length;        // XSND_BLOCK_LENGTH once configured, 0 otherwise
+    int32_t total;               // samples written so far
+};
+
+extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
+
+SoundDevice* xsnd_open();
+// Writes one block; returns 1 while the queue still holds a Sample.
+int32_t xsnd_play(SoundDevice* device);
+void xsnd_close(SoundDevice** device);
+
+// Not used by the demo: writes through the stdio stream, and writes only the
+// remainder when the current Sample runs out.
+int32_t xsnd_play_stream(SoundDevice* device);
