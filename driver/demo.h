@@ -86,6 +86,8 @@ extern bool demo_capture_frames;
 
 [[noreturn]] void demo_main();
 void demo_start();
+// The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
+void demo_splash();
 void demo_pick_word();
 // One pass through the schedule: the eight fixed scenes, then the four
 // one-in-sixteen chances in their fixed order.
