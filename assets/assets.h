@@ -10,3 +10,7 @@ struct Asset {
     const unsigned char* data;
     size_t size;
 };
+
+// 128 x 64 P4 start-up logo: the group word cut out of a plate (bit 1 lets
+// the picture beneath show once the logo is inverted and added on).
+extern const Asset asset_splash_logo;
