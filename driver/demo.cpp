@@ -1,4 +1,5 @@
 #include "driver/demo.h"
+#include "audio/xsnd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,7 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    // Placeholder: the sound device (xsnd_open) arrives with the audio modules.
+    sound_device = xsnd_open();
     // Placeholder: the pointer (xptr_new) arrives with the pointer module.
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 
@@ -108,7 +109,9 @@ void demo_start()
     demo_pick_word();
 
     // 17. Placeholder: the pointer sprite.
-    // 18. Placeholder: the music synthesis (demo_make_music).
+    // 18. The music synthesis, the longest job, while the start-up picture
+    // is up.
+    demo_make_music();
 
     // 19. The driver's own generator and the frame clock.
     demo_random = random_new();

@@ -99,7 +99,12 @@ void demo_fade_out();
 void demo_handle_keys(Keyboard* keyboard);
 void demo_pause_loop();
 
-// Music program: once per frame, right after demo_present.
+// Music program. demo_make_music synthesises the instruments and creates
+// `music` at start-up; NOTE_TABLE holds C1 .. B8 in hertz. The two steps run
+// once per frame, right after demo_present.
+constexpr int32_t NOTE_COUNT = 96;
+extern const int32_t NOTE_TABLE[NOTE_COUNT];
+void demo_make_music();
 void demo_music_tick();
 void demo_music_vary();
 

@@ -1,8 +1,181 @@
-// The demo's music program.
+// The demo's music program: the instrument recipes synthesised at start-up,
+// and the two per-frame steps that keep the sound device fed and renew the
+// rhythm pattern every `period` frames.
 //
-// Placeholder: the instrument synthesis and the per-frame music steps arrive
-// with the audio modules; until then the demo is silent.
+// Nothing is stored: 120 instruments are built from sine, square and noise
+// waves, in a fixed order whose noise depends on libc's rand() state at this
+// point of the start-up.
+#include <initializer_list>
+
+#include "audio/music.h"
+#include "audio/sample.h"
+#include "audio/sound.h"
+#include "audio/xsnd.h"
 #include "driver/demo.h"
 
-void demo_music_tick() {}
-void demo_music_vary() {}
+// C1 .. B8, twelve equal-tempered semitones per octave; A4 = 440 at 45.
+const int32_t NOTE_TABLE[NOTE_COUNT] = {
+    32,   34,   36,   39,   41,   44,   46,   49,   52,   55,   58,   62,
+    65,   69,   73,   78,   82,   87,   93,   98,   104,  110,  117,  123,
+    131,  139,  147,  156,  165,  175,  185,  196,  208,  220,  233,  247,
+    262,  277,  294,  311,  330,  349,  370,  392,  415,  440,  466,  494,
+    523,  554,  587,  622,  659,  698,  740,  784,  831,  880,  932,  988,
+    1046, 1109, 1174, 1244, 1318, 1397, 1480, 1568, 1661, 1760, 1864, 1975,
+    2093, 2217, 2349, 2489, 2637, 2793, 2960, 3135, 3322, 3520, 3729, 3951,
+    4186, 4434, 4698, 4978, 5274, 5587, 5920, 6272, 6645, 7040, 7458, 7902,
+};
+
+static int32_t note(int32_t i) { return NOTE_TABLE[((i % NOTE_COUNT) + NOTE_COUNT) % NOTE_COUNT]; }
+
+static Sample* new_voice(int32_t length)
+{
+    Sample* q = sample_new();
+    sample_resize(q, length);
+    return q;
+}
+
+static void fade(Sample* s, int times)
+{
+    for (int n = 0; n < times; ++n) sound_fade_out(s);
+}
+
+// Normalise, fade once more `times` times, and hand the instrument over.
+static void finish(Sample* q, int32_t level, int times)
+{
+    sample_normalize(q, level);
+    fade(q, times);
+    music_add_instrument(music, q);
+}
+
+void demo_make_music()
+{
+    music = music_new();
+    if (!music) return;
+    music->period = 100;
+    // The scratch voice; the square waves below leave its tail as it was.
+    Sample* p = sample_new();
+    sample_resize(p, 22050);
+
+    for (int32_t i = 0; i < 48; ++i) {   // organ tones
+        Sample* q = new_voice(22050);
+        sound_sine(q, note(i));
+        sound_sine(p, 2 * note(i));
+        sample_shr(p, 1);
+        sample_add(q, p);
+        sound_sine(p, 4 * note(i));
+        sample_shr(p, 2);
+        sample_add(q, p);
+        finish(q, 32000 - 500 * i, 1);
+    }
+
+    sample_resize(p, 22050);
+    for (int32_t i = 0; i < 12; ++i) {   // tone with noise
+        Sample* q = new_voice(22050);
+        sound_sine(q, note(i));
+        fade(q, 1);
+        sound_noise(p, 8 * note(i));
+        fade(p, 6);
+        sample_add(q, p);
+        sound_noise(p, 16 * note(i));
+        fade(p, 6);
+        sample_add(q, p);
+        finish(q, 22000 - 200 * i, 1);
+    }
+
+    for (int32_t i = 36; i < 48; ++i) {   // square drums
+        const int32_t k = i - 36;
+        Sample* q = new_voice(22050);
+        sound_square(q, note(i));
+        sample_shr(q, 2);
+        fade(q, 1);
+        sound_noise(p, note(i) / 4);
+        sample_shr(p, 4);
+        fade(p, 1);
+        sample_add(q, p);
+        sound_noise(p, note(i) / 2);
+        sample_shr(p, 2);
+        fade(p, 1);
+        sample_add(q, p);
+        sound_noise(p, 4 * note(i));
+        fade(p, 4);
+        sample_add(q, p);
+        sound_noise(p, 8 * note(i));
+        fade(p, 5);
+        sample_add(q, p);
+        finish(q, 17200 - 300 * k, 5);
+    }
+
+    sample_resize(p, 11025);
+    for (int32_t i = 0; i < 12; ++i) {   // hi-hats: one recipe, fresh noise
+        Sample* q = new_voice(11025);
+        sound_square(q, 28160);
+        fade(q, 5);
+        sound_noise(p, 44100);
+        fade(p, 5);
+        sample_add(q, p);
+        sound_noise(p, 22050);
+        fade(p, 5);
+        sample_add(q, p);
+        sample_shr(q, 2);
+        finish(q, 8000, 5);
+    }
+
+    sample_resize(p, 44100);
+    for (int32_t i = 12; i < 24; ++i) {   // square tones
+        const int32_t k = i - 12;
+        Sample* q = new_voice(44100);
+        sound_square(q, note(i));
+        sound_square(p, 2 * note(i));
+        sample_add(q, p);
+        sound_square(p, 4 * note(i));
+        sample_add(q, p);
+        finish(q, 8800 - 200 * k, 1);
+    }
+
+    sample_resize(p, 88200);
+    for (int32_t i = 36; i < 48; ++i) {   // sine chords
+        const int32_t k = i - 36;
+        Sample* q = new_voice(88200);
+        sound_sine(q, note(i));
+        for (int32_t d : {4, 7, -5, -8, -12}) {
+            sound_sine(p, note(i + d));
+            sample_add(q, p);
+        }
+        finish(q, 17600 - 400 * k, 1);
+    }
+
+    sample_resize(p, 44100);
+    for (int32_t i = 48; i < 60; ++i) {   // square chords
+        const int32_t k = i - 48;
+        Sample* q = new_voice(44100);
+        sound_square(q, note(i));
+        for (int32_t d : {5, 9, -3, -7, -12}) {
+            sound_square(p, note(i + d));
+            sample_add(q, p);
+        }
+        finish(q, 8800 - 400 * k, 1);
+    }
+    sample_free(&p);
+}
+
+void demo_music_tick()
+{
+    if (!music || !sound_device || display_settings.music_paused) return;
+    music_tick(music);
+    if (!sound_device->queue || sound_device->queue->count < 4) list_push(sound_device->queue, music->mix);
+    xsnd_play(sound_device);
+}
+
+void demo_music_vary()
+{
+    if (!music || !sound_device || !demo_random || music->period <= 0 || music->step % music->period != 0)
+        return;
+    switch (random_next(demo_random) & 7) {
+    case 0: music_pattern_hit(music); break;
+    case 1: music_pattern_hit_fade(music); break;
+    case 2: music_pattern_spaced(music); break;
+    case 3: music_pattern_beat_fade(music); break;
+    default: music_pattern_beat(music); break;
+    }
+    music_blend(music, 8);
+}

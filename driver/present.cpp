@@ -43,6 +43,9 @@ void demo_handle_keys(Keyboard* keys)
     case ' ':
         demo_control |= DEMO_NEXT_SCENE_REQUESTED;
         break;
+    case '0':
+        display_settings.music_paused = !display_settings.music_paused;
+        break;
     // Placeholder: the remaining keys arrive with the display pipeline's
     // post-processing, the overlays and the music.
     default:
