@@ -14,3 +14,11 @@ struct Asset {
 // 128 x 64 P4 start-up logo: the group word cut out of a plate (bit 1 lets
 // the picture beneath show once the logo is inverted and added on).
 extern const Asset asset_splash_logo;
+
+// 16 x 16 wire font in the object text format: 256 glyph blocks in
+// character-code order, white segments within 0..14.
+extern const Asset asset_wire_font;
+
+// 8 x 8 line font in the object text format: 256 glyph blocks, segments in
+// 0xAACCEE within 0..7.
+extern const Asset asset_line_font8;

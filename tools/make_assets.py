@@ -194,8 +194,331 @@ def make_splash():
     preview("splash_shown", shown, 2)
 
 
+# ---------------------------------------------------------------------------
+# Stroke font: each glyph is a set of polylines "x,y x,y ...|x,y ..." on a
+# grid 0..12 wide and 0..14 high, top-left at 0,0. Capitals only: the small
+# letters repeat them.
+
+STROKES = {
+    "!": "6,0 6,9|5,12 7,12 7,14 5,14 5,12",
+    '"': "4,0 4,4|8,0 8,4",
+    "#": "4,1 3,13|9,1 8,13|1,4 12,4|0,10 11,10",
+    "$": "11,3 9,2 3,2 1,4 1,5 3,7 9,7 11,9 11,10 9,12 3,12 1,11|6,0 6,14",
+    "%": "0,14 12,0|0,0 4,0 4,4 0,4 0,0|8,10 12,10 12,14 8,14 8,10",
+    "&": "12,14 2,5 2,2 4,0 7,0 9,2 9,4 0,10 0,12 2,14 6,14 11,9",
+    "'": "6,0 6,4",
+    "(": "8,0 5,3 4,7 5,11 8,14",
+    ")": "4,0 7,3 8,7 7,11 4,14",
+    "*": "6,2 6,12|2,4 10,10|10,4 2,10",
+    "+": "6,2 6,12|1,7 11,7",
+    ",": "5,11 7,11 7,13 5,14",
+    "-": "2,7 10,7",
+    ".": "5,12 7,12 7,14 5,14 5,12",
+    "/": "0,14 12,0",
+    "0": "2,0 10,0 12,2 12,12 10,14 2,14 0,12 0,2 2,0|10,3 2,11",
+    "1": "3,3 7,0 7,14|3,14 11,14",
+    "2": "0,2 2,0 10,0 12,2 12,5 0,14 12,14",
+    "3": "0,2 2,0 10,0 12,2 12,5 10,7 4,7|10,7 12,9 12,12 10,14 2,14 0,12",
+    "4": "9,14 9,0 0,10 12,10",
+    "5": "12,0 0,0 0,6 10,6 12,8 12,12 10,14 2,14 0,12",
+    "6": "11,0 4,0 0,4 0,12 2,14 10,14 12,12 12,9 10,7 0,7",
+    "7": "0,0 12,0 4,14|3,7 9,7",
+    "8": "2,0 10,0 12,2 12,5 10,7 2,7 0,5 0,2 2,0|2,7 0,9 0,12 2,14 10,14 12,12 12,9 10,7",
+    "9": "12,7 2,7 0,5 0,2 2,0 10,0 12,2 12,10 8,14 1,14",
+    ":": "5,3 7,3 7,5 5,5 5,3|5,10 7,10 7,12 5,12 5,10",
+    ";": "5,3 7,3 7,5 5,5 5,3|5,10 7,10 7,12 5,14",
+    "<": "11,1 1,7 11,13",
+    "=": "1,4 11,4|1,10 11,10",
+    ">": "1,1 11,7 1,13",
+    "?": "0,2 2,0 10,0 12,2 12,4 6,8 6,9|5,12 7,12 7,14 5,14 5,12",
+    "@": "9,9 9,4 5,4 4,5 4,8 5,9 9,9 11,9 12,8 12,2 10,0 2,0 0,2 0,12 2,14 12,14",
+    "A": "0,14 0,4 4,0 8,0 12,4 12,14|0,8 12,8",
+    "B": "0,0 0,14 10,14 12,12 12,9 10,7 0,7|10,7 11,6 11,2 9,0 0,0",
+    "C": "12,2 10,0 2,0 0,2 0,12 2,14 10,14 12,12",
+    "D": "0,0 0,14 8,14 12,10 12,4 8,0 0,0",
+    "E": "12,0 0,0 0,14 12,14|0,7 8,7",
+    "F": "12,0 0,0 0,14|0,7 8,7",
+    "G": "12,2 10,0 2,0 0,2 0,12 2,14 10,14 12,12 12,8 7,8",
+    "H": "0,0 0,14|12,0 12,14|0,7 12,7",
+    "I": "3,0 9,0|6,0 6,14|3,14 9,14",
+    "J": "3,0 12,0|10,0 10,12 8,14 2,14 0,12 0,10",
+    "K": "0,0 0,14|12,0 0,9|4,6 12,14",
+    "L": "0,0 0,14 12,14",
+    "M": "0,14 0,0 6,8 12,0 12,14",
+    "N": "0,14 0,0 12,14 12,0",
+    "O": "2,0 10,0 12,2 12,12 10,14 2,14 0,12 0,2 2,0",
+    "P": "0,14 0,0 10,0 12,2 12,6 10,8 0,8",
+    "Q": "2,0 10,0 12,2 12,12 10,14 2,14 0,12 0,2 2,0|7,9 12,14",
+    "R": "0,14 0,0 10,0 12,2 12,5 10,7 0,7|5,7 12,14",
+    "S": "12,2 10,0 2,0 0,2 0,5 2,7 10,7 12,9 12,12 10,14 2,14 0,12",
+    "T": "0,0 12,0|6,0 6,14",
+    "U": "0,0 0,12 2,14 10,14 12,12 12,0",
+    "V": "0,0 6,14 12,0",
+    "W": "0,0 3,14 6,6 9,14 12,0",
+    "X": "0,0 12,14|12,0 0,14",
+    "Y": "0,0 6,7 12,0|6,7 6,14",
+    "Z": "0,0 12,0 0,14 12,14|3,7 9,7",
+    "[": "8,0 4,0 4,14 8,14",
+    "\\": "0,0 12,14",
+    "]": "4,0 8,0 8,14 4,14",
+    "^": "2,5 6,0 10,5",
+    "_": "0,14 12,14",
+    "`": "4,0 7,3",
+    "{": "9,0 7,0 6,1 6,6 4,7 6,8 6,13 7,14 9,14",
+    "|": "6,0 6,14",
+    "}": "3,0 5,0 6,1 6,6 8,7 6,8 6,13 5,14 3,14",
+    "~": "0,8 2,6 4,6 8,8 10,8 12,6",
+    # Escape: a key cap with an arrow pointing out of it.
+    "esc": "0,4 0,14 10,14 10,4|3,11 12,2|6,2 12,2 12,8",
+    # The smiling face of the small font's code 126.
+    "smile": "2,0 10,0 12,2 12,12 10,14 2,14 0,12 0,2 2,0|4,4 4,5|8,4 8,5|3,9 5,11 7,11 9,9",
+}
+
+
+def polylines(spec):
+    out = []
+    for part in spec.split("|"):
+        pts = [tuple(int(v) for v in p.split(",")) for p in part.split()]
+        out.append(pts)
+    return out
+
+
+def segments_of(spec, mapper=lambda p: p):
+    segs = []
+    for line in polylines(spec):
+        pts = [mapper(p) for p in line]
+        if len(pts) == 1:
+            pts = pts * 2
+        for a, b in zip(pts, pts[1:]):
+            seg = (a[0], a[1], b[0], b[1])
+            rev = (b[0], b[1], a[0], a[1])
+            if seg not in segs and rev not in segs:
+                segs.append(seg)
+    return segs
+
+
+def glyph_key(code):
+    """Which stroke entry draws a character code, or None for an empty cell."""
+    if 97 <= code <= 122:
+        code -= 32
+    if 33 <= code <= 125:
+        return chr(code)
+    return None
+
+
+def line_font_text(header, names, colour_code, colour_line, mapper, extra):
+    """One object text with 256 glyph blocks in character-code order."""
+    out = [
+        "# %s" % header,
+        "# 256 glyphs in character-code order; the small letters repeat the capitals.",
+        "# Made by tools/make_assets.py.",
+        "name %s" % header,
+        "type 2D",
+        "",
+    ]
+    for code in range(256):
+        name = names(code)
+        if name is None:
+            out.append("{ }")
+            continue
+        key = extra.get(code, glyph_key(code))
+        out.append("# code %d" % code)
+        out.append("{")
+        out.append("n %s" % name)
+        if code == colour_code:
+            out.append(colour_line)
+        if key is not None:
+            for seg in segments_of(STROKES[key], mapper):
+                out.append("s %d,%d,%d,%d" % seg)
+        out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def wire_names(code):
+    if code == 32:
+        return "space"
+    if 33 <= code <= 126:
+        return chr(code)
+    if code == 127:
+        return "esc"
+    return None
+
+
+def make_wire():
+    text = line_font_text("font 16x16 wire", wire_names, 33, "color $00ffffff",
+                          lambda p: p, {127: "esc", 126: "~"})
+    objs = parse_objects(text)
+    assert len(objs) == 256, len(objs)
+    write("wire_font.txt", text.encode())
+    preview_line_font("wire_font", objs, 16, 1)
+
+
+def line8_names(code):
+    if code == 32:
+        return "space"
+    if 97 <= code <= 122:
+        return chr(code - 32)
+    if 33 <= code <= 125:
+        return chr(code)
+    return {126: "smile", 127: "esc"}.get(code)
+
+
+def to_line8(p):
+    # 0..12 x 0..14 onto 0..6 x 0..6.
+    return ((p[0] + 1) // 2, (p[1] * 3 + 3) // 7)
+
+
+def make_line8():
+    text = line_font_text("font 2D 8x8", line8_names, 32, "color $AACCEE",
+                          to_line8, {126: "smile", 127: "esc"})
+    objs = parse_objects(text)
+    assert len(objs) == 256, len(objs)
+    write("line_font8.txt", text.encode())
+    preview_line_font("line_font8", objs, 8, 3)
+
+
+# ---------------------------------------------------------------------------
+# A small reader of the object text, following the demo's rules closely
+# enough to check what this script writes: a list of (name, segments,
+# colours) per closing brace.
+
+def parse_objects(text):
+    data = text.encode() + b"\0"
+    pos = 0
+    seps = set(range(1, 33)) | set(range(127, 256)) | {44, 59}
+    result, open_obj, pending, colour, colour_pending, sign = [], None, None, 0, False, 1
+
+    def alnum(c):
+        return chr(c).isalnum() and c < 128
+
+    def rest_of_line(skip):
+        nonlocal pos
+        while data[pos] and data[pos] in skip:
+            pos += 1
+        start = pos
+        while data[pos] and data[pos] != 10:
+            pos += 1
+        return data[start:pos].decode() or None
+
+    while True:
+        while data[pos] and data[pos] in seps:
+            pos += 1
+        if not data[pos]:
+            break
+        start = pos
+        if alnum(data[pos]):
+            while data[pos] and data[pos] not in seps:
+                pos += 1
+        else:
+            pos += 1
+            if data[start] == ord("$"):
+                if alnum(data[pos]):
+                    while data[pos] and data[pos] not in seps:
+                        pos += 1
+                elif 33 <= data[pos] <= 126:
+                    pos += 1
+        if not data[pos]:
+            break          # a token that ends the text is not interpreted
+        tok = data[start:pos].decode("latin1")
+        low = tok.lower()
+        if tok == "#":
+            while data[pos] and data[pos] != 10:
+                pos += 1
+        elif tok == "{":
+            if open_obj is None:
+                open_obj = {"name": None, "segs": []}
+        elif tok == "}":
+            result.append(open_obj)
+            open_obj = None
+        elif tok in ('"', "="):
+            pass
+        elif tok == "-":
+            sign = -1
+        elif tok[0] == "$" or (tok[0] in "xXhH" and not any(
+                k.startswith(low) for k in ("name", "version", "author", "type"))):
+            hexpart = ""
+            for ch in tok[1:]:
+                if ch in "0123456789abcdefABCDEF":
+                    hexpart += ch
+                else:
+                    break
+            if colour_pending:
+                colour = int(hexpart or "0", 16)
+                colour_pending = False
+        elif any(k.startswith(low) for k in ("name", "version", "author", "type")):
+            key = [k for k in ("name", "version", "author", "type") if k.startswith(low)][0]
+            skip = set(range(0, 33)) | set(range(127, 256)) if key == "name" else seps
+            skip.discard(0)
+            value = rest_of_line(skip)
+            if open_obj is not None and key == "name":
+                open_obj["name"] = value
+        elif tok[0].isdigit():
+            digits = ""
+            for ch in tok:
+                if ch.isdigit():
+                    digits += ch
+                else:
+                    break
+            v = int(digits) * sign
+            sign = 1
+            if pending is not None:
+                pending.append(v)
+                if len(pending) == 4:
+                    if open_obj is not None:
+                        open_obj["segs"].append((tuple(pending), colour))
+                    pending = None
+        elif tok[0] in "cC":
+            colour_pending = True
+        elif tok[0] in "sS":
+            if pending is None:
+                pending = []
+    return result
+
+
+def draw_objects(objs, cell, zoom, cols=16, scale=1):
+    rows = (len(objs) + cols - 1) // cols
+    size = cell * scale * zoom
+    img = Image.new("RGB", (cols * size, rows * size), (0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for i, o in enumerate(objs):
+        ox, oy = (i % cols) * size, (i // cols) * size
+        d.rectangle((ox, oy, ox + size - 1, oy + size - 1), outline=(40, 40, 40))
+        for (x1, y1, x2, y2), col in (o["segs"] if o else []):
+            rgb = ((col >> 16) & 255, (col >> 8) & 255, col & 255)
+            d.line((ox + x1 * scale * zoom + zoom // 2, oy + y1 * scale * zoom + zoom // 2,
+                    ox + x2 * scale * zoom + zoom // 2, oy + y2 * scale * zoom + zoom // 2),
+                   fill=rgb, width=max(1, zoom * scale // 2))
+    return img
+
+
+def preview_line_font(name, objs, cell, zoom):
+    if not PREVIEW:
+        return
+    draw_objects(objs, cell, zoom * 2).save(os.path.join(PREVIEW, name + ".png"))
+    # A sample line at the sizes the demo uses: 1x1 and 4x2.
+    by_code = {i: o for i, o in enumerate(objs)}
+    lines = ["THE QUICK BROWN FOX", "JUMPS OVER 0123456789", "fps 32 (!?) #$%&*+-/"]
+    # Drawn at the real pixel size, then enlarged, to judge legibility.
+    shown, zoom = zoom, 1
+    img = Image.new("RGB", (20 * cell * zoom * 2, (len(lines) + 3) * cell * zoom * 2))
+    d = ImageDraw.Draw(img)
+    for row, text in enumerate(lines + ["QUON"]):
+        sx, sy = (1, 1) if row < len(lines) else (4, 2)
+        for col, ch in enumerate(text):
+            o = by_code[ord(ch)]
+            for (x1, y1, x2, y2), c in (o["segs"] if o else []):
+                ox = col * cell * sx * zoom
+                oy = row * cell * zoom * 2
+                d.line((ox + x1 * sx * zoom, oy + y1 * sy * zoom, ox + x2 * sx * zoom,
+                        oy + y2 * sy * zoom), fill=(255, 255, 255), width=1)
+    img = img.resize((img.width * shown * 2, img.height * shown * 2), Image.NEAREST)
+    img.save(os.path.join(PREVIEW, name + "_text.png"))
+
+
 MAKERS = {
     "splash": make_splash,
+    "wire": make_wire,
+    "line8": make_line8,
 }
 
 
