@@ -22,3 +22,6 @@ extern const Asset asset_wire_font;
 // 8 x 8 line font in the object text format: 256 glyph blocks, segments in
 // 0xAACCEE within 0..7.
 extern const Asset asset_line_font8;
+
+// 128 x 128 P4 small font: 8 x 8 cells, code n in cell n, glyph bits 1.
+extern const Asset asset_small_font;

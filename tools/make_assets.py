@@ -515,10 +515,101 @@ def preview_line_font(name, objs, cell, zoom):
     img.save(os.path.join(PREVIEW, name + "_text.png"))
 
 
+# ---------------------------------------------------------------------------
+# Small font: 128 x 128 P4, 8 x 8 cells, code n in cell n. Hand-set 5 x 7
+# glyphs (rows of five bits, leftmost pixel in bit 4), an eighth row for
+# descenders, then thickened one pixel to the right for a bold face.
+
+SMALL_GLYPHS = {
+    " ": "00 00 00 00 00 00 00", "!": "04 04 04 04 04 00 04",
+    '"': "0A 0A 0A 00 00 00 00", "#": "0A 0A 1F 0A 1F 0A 0A",
+    "$": "04 0F 14 0E 05 1E 04", "%": "18 19 02 04 08 13 03",
+    "&": "0C 12 14 08 15 12 0D", "'": "0C 04 08 00 00 00 00",
+    "(": "02 04 08 08 08 04 02", ")": "08 04 02 02 02 04 08",
+    "*": "00 04 15 0E 15 04 00", "+": "00 04 04 1F 04 04 00",
+    ",": "00 00 00 00 0C 04 08", "-": "00 00 00 1F 00 00 00",
+    ".": "00 00 00 00 00 0C 0C", "/": "00 01 02 04 08 10 00",
+    "0": "0E 11 13 15 19 11 0E", "1": "04 0C 04 04 04 04 0E",
+    "2": "0E 11 01 02 04 08 1F", "3": "1F 02 04 02 01 11 0E",
+    "4": "02 06 0A 12 1F 02 02", "5": "1F 10 1E 01 01 11 0E",
+    "6": "06 08 10 1E 11 11 0E", "7": "1F 01 02 04 08 08 08",
+    "8": "0E 11 11 0E 11 11 0E", "9": "0E 11 11 0F 01 02 0C",
+    ":": "00 0C 0C 00 0C 0C 00", ";": "00 0C 0C 00 0C 04 08",
+    "<": "02 04 08 10 08 04 02", "=": "00 00 1F 00 1F 00 00",
+    ">": "08 04 02 01 02 04 08", "?": "0E 11 01 02 04 00 04",
+    "@": "0E 11 01 0D 15 15 0E", "A": "0E 11 11 11 1F 11 11",
+    "B": "1E 11 11 1E 11 11 1E", "C": "0E 11 10 10 10 11 0E",
+    "D": "1C 12 11 11 11 12 1C", "E": "1F 10 10 1E 10 10 1F",
+    "F": "1F 10 10 1E 10 10 10", "G": "0E 11 10 17 11 11 0F",
+    "H": "11 11 11 1F 11 11 11", "I": "0E 04 04 04 04 04 0E",
+    "J": "07 02 02 02 02 12 0C", "K": "11 12 14 18 14 12 11",
+    "L": "10 10 10 10 10 10 1F", "M": "11 1B 15 15 11 11 11",
+    "N": "11 11 19 15 13 11 11", "O": "0E 11 11 11 11 11 0E",
+    "P": "1E 11 11 1E 10 10 10", "Q": "0E 11 11 11 15 12 0D",
+    "R": "1E 11 11 1E 14 12 11", "S": "0F 10 10 0E 01 01 1E",
+    "T": "1F 04 04 04 04 04 04", "U": "11 11 11 11 11 11 0E",
+    "V": "11 11 11 11 11 0A 04", "W": "11 11 11 15 15 15 0A",
+    "X": "11 11 0A 04 0A 11 11", "Y": "11 11 11 0A 04 04 04",
+    "Z": "1F 01 02 04 08 10 1F", "[": "0E 08 08 08 08 08 0E",
+    "\\": "00 10 08 04 02 01 00", "]": "0E 02 02 02 02 02 0E",
+    "^": "04 0A 11 00 00 00 00", "_": "00 00 00 00 00 00 1F",
+    "`": "08 04 02 00 00 00 00", "a": "00 00 0E 01 0F 11 0F",
+    "b": "10 10 16 19 11 11 1E", "c": "00 00 0E 10 10 11 0E",
+    "d": "01 01 0D 13 11 11 0F", "e": "00 00 0E 11 1F 10 0E",
+    "f": "06 09 08 1C 08 08 08", "g": "00 00 0F 11 11 0F 01 0E",
+    "h": "10 10 16 19 11 11 11", "i": "04 00 0C 04 04 04 0E",
+    "j": "02 00 06 02 02 02 12 0C", "k": "10 10 12 14 18 14 12",
+    "l": "0C 04 04 04 04 04 0E", "m": "00 00 1A 15 15 11 11",
+    "n": "00 00 16 19 11 11 11", "o": "00 00 0E 11 11 11 0E",
+    "p": "00 00 1E 11 11 1E 10 10", "q": "00 00 0F 11 11 0F 01 01",
+    "r": "00 00 16 19 10 10 10", "s": "00 00 0E 10 0E 01 1E",
+    "t": "08 08 1C 08 08 09 06", "u": "00 00 11 11 11 13 0D",
+    "v": "00 00 11 11 11 0A 04", "w": "00 00 11 11 15 15 0A",
+    "x": "00 00 11 0A 04 0A 11", "y": "00 00 11 11 11 0F 01 0E",
+    "z": "00 00 1F 02 04 08 1F", "{": "02 04 04 08 04 04 02",
+    "|": "04 04 04 04 04 04 04", "}": "08 04 04 02 04 04 08",
+    "~": "00 00 08 15 02 00 00",
+}
+
+
+def small_cell(rows, bold):
+    cell = Image.new("L", (8, 8), 0)
+    px = cell.load()
+    for y, v in enumerate(int(r, 16) for r in rows.split()):
+        for x in range(5):
+            if v & (0x10 >> x):
+                px[1 + x, y] = 255
+                # Thicken rightwards unless that would close a one-pixel gap.
+                if bold and not (x + 2 < 5 and v & (0x10 >> (x + 2))):
+                    px[2 + x, y] = 255
+    return cell
+
+
+def make_small():
+    sheet = Image.new("L", (128, 128), 0)
+    for ch, rows in SMALL_GLYPHS.items():
+        code = ord(ch)
+        sheet.paste(small_cell(rows, True), ((code % 16) * 8, (code // 16) * 8))
+    write("small_font.pbm", pbm_bytes(sheet))
+    preview("small_font", sheet, 4)
+    if PREVIEW:
+        sample = ["The quick brown fox jumps", "over the lazy dog. 0123456789",
+                  "SORT: 1234 QUON (!?) #$%&*+-/"]
+        img = Image.new("RGB", (8 * 32, 8 * len(sample)))
+        green = Image.new("RGB", (8, 8), (0x20, 0xFF, 0x40))
+        for row, text in enumerate(sample):
+            for col, ch in enumerate(text):
+                c = ord(ch)
+                cell = sheet.crop(((c % 16) * 8, (c // 16) * 8, (c % 16) * 8 + 8, (c // 16) * 8 + 8))
+                img.paste(green, (col * 8, row * 8), cell)
+        preview("small_font_text", img, 4)
+
+
 MAKERS = {
     "splash": make_splash,
     "wire": make_wire,
     "line8": make_line8,
+    "small": make_small,
 }
 
 
