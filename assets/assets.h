@@ -25,3 +25,7 @@ extern const Asset asset_line_font8;
 
 // 128 x 128 P4 small font: 8 x 8 cells, code n in cell n, glyph bits 1.
 extern const Asset asset_small_font;
+
+// 128 x 256 P5 title font: 16 x 16 cells, eight to a row, codes 0..127;
+// shaded letters on exact black.
+extern const Asset asset_title_font;

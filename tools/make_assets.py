@@ -605,11 +605,71 @@ def make_small():
         preview("small_font_text", img, 4)
 
 
+# ---------------------------------------------------------------------------
+# Title font: 128 x 256 P5, 16 x 16 cells, eight to a row, codes 0..127.
+# Each letter is a bold mask shaded from white at the top to mid grey at the
+# bottom, with a bright upper-left rim and a dark lower-right rim; outside the
+# letters the sheet is exact 0, which the keyed title blit skips.
+
+def glyph_mask(ch, cell, fontname, size, baseline, zoom=4, thresh=100):
+    f = font(fontname, size * zoom)
+    big = Image.new("L", (cell * zoom, cell * zoom), 0)
+    d = ImageDraw.Draw(big)
+    box = d.textbbox((0, 0), ch, font=f, anchor="ls")
+    x = (cell * zoom - (box[2] - box[0])) // 2 - box[0]
+    d.text((x, baseline * zoom), ch, font=f, fill=255, anchor="ls")
+    small = big.resize((cell, cell), Image.BOX)
+    return small.point(lambda v: 255 if v >= thresh else 0)
+
+
+def bevel_shade(mask, top=255, bottom=112):
+    w, h = mask.size
+    m = mask.load()
+    out = Image.new("L", (w, h), 0)
+    o = out.load()
+    ys = [y for y in range(h) for x in range(w) if m[x, y]]
+    y0, y1 = (min(ys), max(ys)) if ys else (0, 1)
+
+    def on(x, y):
+        return 0 <= x < w and 0 <= y < h and m[x, y]
+
+    for y in range(h):
+        for x in range(w):
+            if not m[x, y]:
+                continue
+            t = (y - y0) / max(1, y1 - y0)
+            v = top + (bottom - top) * t
+            if not on(x - 1, y - 1) or not on(x, y - 1):
+                v = min(255, v + 60)
+            elif not on(x + 1, y + 1) or not on(x, y + 1):
+                v = v * 0.55
+            o[x, y] = max(1, int(v))
+    return out
+
+
+def make_title():
+    sheet = Image.new("L", (128, 256), 0)
+    for code in range(33, 127):
+        mask = glyph_mask(chr(code), 16, "DejaVuSansCondensed-Bold.ttf", 18, 14)
+        sheet.paste(bevel_shade(mask), ((code % 8) * 16, (code // 8) * 16))
+    write("title_font.pgm", pgm_bytes(sheet))
+    preview("title_font", sheet, 3)
+    if PREVIEW:
+        img = Image.new("RGB", (256, 64), (40, 60, 120))
+        for row, text in enumerate(["STARS LIGHT 8", "FLOOD FILL", " AQUARELLA", "3D BALLS"]):
+            for col, ch in enumerate(text):
+                c = ord(ch)
+                cell = sheet.crop(((c % 8) * 16, (c // 8) * 16, (c % 8) * 16 + 16, (c // 8) * 16 + 16))
+                img.paste(cell.convert("RGB"), (col * 16, row * 16), cell.point(lambda v: 255 if v else 0))
+        preview("title_font_text", img, 3)
+
+
 MAKERS = {
     "splash": make_splash,
     "wire": make_wire,
     "line8": make_line8,
     "small": make_small,
+    "title": make_title,
 }
 
 
