@@ -29,3 +29,9 @@ extern const Asset asset_small_font;
 // 128 x 256 P5 title font: 16 x 16 cells, eight to a row, codes 0..127;
 // shaded letters on exact black.
 extern const Asset asset_title_font;
+
+// 512 x 288 P4 scroll font: 32 x 32 cells, sixteen to a row, codes 0..143.
+// Shapes are bit 0 on bit 1: the program inverts the sheet and rims the
+// shapes in blue. Cells 1-3 star, heart, smiley; 8-15 growing discs; 16-31
+// one banner picture.
+extern const Asset asset_scroll_font;

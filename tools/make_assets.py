@@ -664,12 +664,157 @@ def make_title():
         preview("title_font_text", img, 3)
 
 
+# ---------------------------------------------------------------------------
+# Scroll font: 512 x 288 P4, 32 x 32 cells, sixteen to a row, codes 0..143.
+# The program inverts the sheet and keys a blue edge map over it, so here the
+# shapes are bit 0 on a bit-1 background: after the treatment they come out
+# white with a blue rim on black. Shapes keep two pixels clear of the cell
+# border so each rim stays inside its own cell.
+
+def fitted_mask(text, box_w, box_h, fontname, size, baseline, zoom=4, grow=0):
+    """The text as a binary "L" mask of box_w x box_h: rendered large, centred
+    across, squeezed when wider than the box, thickened by `grow` pixels."""
+    f = font(fontname, size * zoom)
+    big = Image.new("L", (box_w * zoom * 3, box_h * zoom), 0)
+    ImageDraw.Draw(big).text((box_w * zoom, baseline * zoom), text, font=f,
+                             fill=255, anchor="ls")
+    bb = big.getbbox()
+    out = Image.new("L", (box_w, box_h), 0)
+    if not bb:
+        return out
+    strip = big.crop((bb[0], 0, bb[2], box_h * zoom))
+    w = min(box_w * zoom, strip.width)
+    strip = strip.resize((max(1, round(w / zoom)), box_h), Image.BOX)
+    out.paste(strip, ((box_w - strip.width) // 2, 0))
+    out = out.point(lambda v: 255 if v >= 110 else 0)
+    for _ in range(grow):
+        out = out.filter(ImageFilter.MaxFilter(3))
+    return out
+
+
+def star_points(cx, cy, r_out, r_in, n=5, turn=-90):
+    import math
+    pts = []
+    for i in range(2 * n):
+        r = r_out if i % 2 == 0 else r_in
+        a = math.radians(turn + i * 180 / n)
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def scroll_pictures():
+    """Cells 1-3 and 8-15 as "L" masks (255 = shape)."""
+    cells = {}
+    star = Image.new("L", (32, 32), 0)
+    ImageDraw.Draw(star).polygon(star_points(16, 17, 14, 6), fill=255)
+    cells[1] = star
+
+    heart = Image.new("L", (128, 128), 0)
+    d = ImageDraw.Draw(heart)
+    d.ellipse((12, 20, 66, 74), fill=255)
+    d.ellipse((62, 20, 116, 74), fill=255)
+    d.polygon([(16, 60), (112, 60), (64, 116)], fill=255)
+    cells[2] = heart.resize((32, 32), Image.BOX).point(lambda v: 255 if v >= 128 else 0)
+
+    smile = Image.new("L", (128, 128), 0)
+    d = ImageDraw.Draw(smile)
+    d.ellipse((10, 10, 118, 118), fill=255)
+    d.ellipse((38, 36, 54, 60), fill=0)
+    d.ellipse((74, 36, 90, 60), fill=0)
+    d.arc((32, 40, 96, 100), 20, 160, fill=0, width=10)
+    cells[3] = smile.resize((32, 32), Image.BOX).point(lambda v: 255 if v >= 128 else 0)
+
+    for k in range(8):
+        r = 2 + k * 12 / 7          # 2 .. 14 pixels
+        disc = Image.new("L", (128, 128), 0)
+        ImageDraw.Draw(disc).ellipse((64 - 4 * r, 64 - 4 * r, 64 + 4 * r, 64 + 4 * r), fill=255)
+        cells[8 + k] = disc.resize((32, 32), Image.BOX).point(lambda v: 255 if v >= 128 else 0)
+    return cells
+
+
+def scroll_banner():
+    """The sixteen-cell banner of codes 16..31: 512 x 32."""
+    w, h = 512, 32
+    img = Image.new("L", (w, h), 0)
+    word = fitted_mask("Q U O N", 200, h, "DejaVuSans-Bold.ttf", 30, 28, grow=1)
+    img.paste(255, ((w - 200) // 2, 0), word)
+    d = ImageDraw.Draw(img)
+    for side in (-1, 1):
+        for i in range(3):
+            cx = w // 2 + side * (130 + i * 34)
+            d.polygon(star_points(cx, 16, 12 - 2 * i, 5 - i), fill=255)
+        # A wedge pointing outwards at each end.
+        x0 = w // 2 + side * 226
+        d.polygon([(x0, 6), (x0, 25), (w // 2 + side * 253, 16)], fill=255)
+    # Keep the outer two pixels clear.
+    d.rectangle((0, 0, w - 1, 1), fill=0)
+    d.rectangle((0, h - 2, w - 1, h - 1), fill=0)
+    d.rectangle((0, 0, 1, h - 1), fill=0)
+    d.rectangle((w - 2, 0, w - 1, h - 1), fill=0)
+    return img
+
+
+def scroll_treatment(sheet_bits):
+    """What the program makes of the bitmap: invert, edge map, white edges to
+    blue, the edge map keyed over the inverted sheet."""
+    inv = invert(sheet_bits.convert("RGB"))
+    e = edges(inv)
+    r, g, b = e.split()
+    white = ImageChops.darker(ImageChops.darker(r, g), b).point(lambda v: 255 if v == 255 else 0)
+    e.paste((0x00, 0x80, 0xF0), (0, 0), white)
+    return blit_key(e, inv)
+
+
+def make_scroll():
+    shapes = Image.new("L", (512, 288), 0)       # 255 = shape
+    for code in list(range(33, 127)):
+        ch = chr(code)
+        if ch in "ij":
+            # Thickening would join the dot to the stem.
+            mask = fitted_mask(ch, 28, 32, "DejaVuSans-Bold.ttf", 31 if ch == "i" else 26,
+                               27 if ch == "i" else 24)
+        elif ch in "gpqy":
+            # Smaller, so the descender fits in the cell.
+            mask = fitted_mask(ch, 28, 32, "DejaVuSans-Bold.ttf", 26, 24, grow=1)
+        else:
+            mask = fitted_mask(ch, 28, 32, "DejaVuSans-Bold.ttf", 31, 27, grow=1)
+        shapes.paste(mask, ((code % 16) * 32 + 2, (code // 16) * 32))
+    for code, mask in scroll_pictures().items():
+        shapes.paste(mask, ((code % 16) * 32, (code // 16) * 32))
+    shapes.paste(scroll_banner(), (0, 32))
+    # Clear a two-pixel border round every cell.
+    d = ImageDraw.Draw(shapes)
+    for cy in range(9):
+        for cx in range(16):
+            x, y = cx * 32, cy * 32
+            if cy == 1:
+                d.rectangle((x, y, x + 31, y + 1), fill=0)
+                d.rectangle((x, y + 30, x + 31, y + 31), fill=0)
+            else:
+                d.rectangle((x, y, x + 31, y + 31), outline=0, width=2)
+    d.rectangle((0, 32, 1, 63), fill=0)
+    d.rectangle((510, 32, 511, 63), fill=0)
+    bits = ImageChops.invert(shapes)             # shapes are bit 0
+    write("scroll_font.pbm", pbm_bytes(bits))
+    if PREVIEW:
+        shown = scroll_treatment(bits)
+        preview("scroll_font", shown, 2)
+        text = [1, 2, 3, 32] + list(range(8, 16)) + [32] + [ord(c) for c in "HELLO, QUON!"]
+        line = Image.new("RGB", (32 * len(text), 32))
+        for i, c in enumerate(text):
+            line.paste(shown.crop(((c % 16) * 32, (c // 16) * 32, (c % 16) * 32 + 32,
+                                   (c // 16) * 32 + 32)), (i * 32, 0))
+        preview("scroll_font_text", line, 2)
+        preview("scroll_banner", shown.crop((0, 32, 512, 64)), 2)
+
+
 MAKERS = {
     "splash": make_splash,
     "wire": make_wire,
     "line8": make_line8,
     "small": make_small,
     "title": make_title,
+    "scroll": make_scroll,
 }
 
 
