@@ -1,5 +1,9 @@
 #include "driver/demo.h"
 #include "audio/xsnd.h"
+#include "assets/assets.h"
+#include "effects/rainbow.h"
+#include "image/imgfx.h"
+#include "image/pnm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +83,15 @@ void demo_start()
     srand(17713);
     srandom(17713);
 
-    // 4. Placeholder: the start-up picture (demo_splash) arrives with the
-    // drawing primitives.
-    // 5. Placeholder: the start-up logo arrives with the PNM decoder.
+    // 4. The start-up picture.
+    demo_splash();
+    // 5. The start-up logo, inverted, added over the centre.
+    if (Image* logo = img_from_pnm(asset_splash_logo.data, asset_splash_logo.size)) {
+        imgfx_invert(logo);
+        imgfx_blit_add(logo, work_image, 0, 0, (DEMO_WIDTH - logo->width) / 2, (DEMO_HEIGHT - logo->height) / 2,
+                       logo->width, logo->height);
+        img_destroy(&logo);
+    }
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
@@ -94,7 +104,8 @@ void demo_start()
     // 8. Re-seed rand().
     srand(273880913);
 
-    // 9. Placeholder: the rainbow ramp arrives with the tables.
+    // 9. The rainbow ramp.
+    rainbow_ramp = rainbow_new();
     // 10. Placeholder: the 256 x 128 colour picture and the wobble logo.
     // 11. Placeholder: the raster bars.
     // 12. Placeholder: small_font, title_font, then scroll_font.

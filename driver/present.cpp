@@ -4,12 +4,20 @@
 
 #include "driver/demo.h"
 #include "image/colour.h"
+#include "image/imgfx.h"
 
 void demo_present()
 {
-    // Placeholder: the glare and blur stages arrive with the image effects;
-    // until then the work image is presented as it is.
-    xdpy_present(display, work_image);
+    // Glare and blur work on copies; the work image itself is never fed back.
+    if (display_settings.glare)
+        imgfx_glow(work_image, post_image_a, 3);
+    else
+        img_copy(work_image, post_image_a);
+    if (display_settings.blur)
+        imgfx_blur(post_image_a, post_image_b);
+    else
+        img_copy(post_image_a, post_image_b);
+    xdpy_present(display, display_settings.blur || display_settings.glare ? post_image_b : work_image);
 
     if (display_settings.clear)
         img_fill(work_image, display_settings.background);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/diag.h"
 #include "image/img.h"
 
 // d = s.
@@ -22,3 +23,7 @@ void img_blit_at(const Image* source, Image* destination);
 // d = imgfx_add_rgb(s, d): per channel saturating sum, top byte 0.
 void img_blit_add(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx,
                   int32_t dy, int32_t w, int32_t h);
+
+// img_blit_add reporting through diag; IMGFX's copy shares it.
+void img_blit_add_as(const Diagnostics& diag, const Image* source, Image* destination, int32_t sx,
+                     int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h);

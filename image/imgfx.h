@@ -61,7 +61,8 @@ void imgfx_blit_add(const Image* source, Image* destination, int32_t sx, int32_t
 void imgfx_invert(Image* image);
 
 // Horizontal glow: per channel M + (L >> shift) + (R >> shift), saturated at
-// 255; neighbours outside the image count as black. Source and destination
+// 255 (a shift above 8 acts as 8, a negative one as 0);
+// neighbours outside the image count as black. Source and destination
 // are different images; the destination is written at the source's
 // coordinates (writes outside it are dropped).
 void imgfx_glow(const Image* source, Image* destination, int32_t shift);
@@ -72,3 +73,9 @@ void imgfx_blur(const Image* source, Image* destination);
 // sum of |N - M| over seven neighbours (right, above, below and the four
 // diagonals; not the left one). The border stays black. Null on refusal.
 Image* imgfx_edges(const Image* image);
+
+// The per-pixel glow and blur in their documented order through
+// img_get_pixel / img_put_pixel: the reference the whole-image paths match,
+// and the path taken for an image onto itself or images of other sizes.
+void imgfx_glow_plain(const Image* source, Image* destination, int32_t shift);
+void imgfx_blur_plain(const Image* source, Image* destination);

@@ -1,0 +1,107 @@
+// IMG blits: one clipping routine, four per-pixel operations.
+//
+// The clipped rectangle is computed once in 64-bit arithmetic (so corners
+// near the 32-bit limits cannot overflow); rows then run top to bottom and
+// left to right over contiguous words. Within one image the plain
+// left-to-right order is kept, overlaps included; between two images the
+// additive blit takes a 16-byte path that gives the same words.
+#include "image/blit.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "image/draw.h"
+#include "image/imgfx.h"
+
+namespace {
+
+// Calls row(src, dst, n) for every clipped row of the rectangle.
+template <class Row>
+void blit_clipped(const Diagnostics& diag, const Image* source, Image* destination, int32_t sx,
+                  int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h, Row&& row)
+{
+    if (!img_usable_as(source, diag) || !img_usable_as(destination, diag)) return;
+    const int64_t sw = source->width, sh = source->height;
+    const int64_t dw = destination->width, dh = destination->height;
+    const int64_t i0 = std::max({int64_t{0}, -int64_t{sx}, -int64_t{dx}});
+    const int64_t i1 = std::min({int64_t{w}, sw - sx, dw - dx});
+    const int64_t j0 = std::max({int64_t{0}, -int64_t{sy}, -int64_t{dy}});
+    const int64_t j1 = std::min({int64_t{h}, sh - sy, dh - dy});
+    if (i1 <= i0 || j1 <= j0) return;
+    const size_t n = static_cast<size_t>(i1 - i0);
+    for (int64_t j = j0; j < j1; j++) {
+        const uint32_t* s = source->pixels + static_cast<size_t>((sy + j) * sw + sx + i0);
+        uint32_t* d = destination->pixels + static_cast<size_t>((dy + j) * dw + dx + i0);
+        row(s, d, n);
+    }
+}
+
+void add_row_plain(const uint32_t* s, uint32_t* d, size_t n)
+{
+    for (size_t i = 0; i < n; i++) d[i] = imgfx_add_rgb(s[i], d[i]);
+}
+
+// Saturating byte adds give min(255, s + d) per channel; the mask clears
+// the top byte, as imgfx_add_rgb does.
+void add_row(const uint32_t* s, uint32_t* d, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(_mm_adds_epu8(a, b), mask));
+    }
+#endif
+    add_row_plain(s + i, d + i, n - i);
+}
+
+}  // namespace
+
+void img_blit(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
+              int32_t w, int32_t h)
+{
+    blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
+                 [](const uint32_t* s, uint32_t* d, size_t n) {
+                     for (size_t i = 0; i < n; i++) d[i] = s[i];
+                 });
+}
+
+void img_blit_key(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx,
+                  int32_t dy, int32_t w, int32_t h)
+{
+    blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
+                 [](const uint32_t* s, uint32_t* d, size_t n) {
+                     for (size_t i = 0; i < n; i++)
+                         if (s[i] != 0) d[i] = s[i];
+                 });
+}
+
+void img_blit_at(const Image* source, Image* destination)
+{
+    if (!img_usable(source)) return;
+    img_blit_key(source, destination, 0, 0, source->x, source->y, source->width, source->height);
+}
+
+void img_blit_add_as(const Diagnostics& diag, const Image* source, Image* destination, int32_t sx,
+                     int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h)
+{
+    const bool same = source && destination && source->pixels == destination->pixels;
+    blit_clipped(diag, source, destination, sx, sy, dx, dy, w, h,
+                 [same](const uint32_t* s, uint32_t* d, size_t n) {
+                     if (same)
+                         add_row_plain(s, d, n);   // overlapping rows: keep the pixel order
+                     else
+                         add_row(s, d, n);
+                 });
+}
+
+void img_blit_add(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx,
+                  int32_t dy, int32_t w, int32_t h)
+{
+    img_blit_add_as(img_diagnostics, source, destination, sx, sy, dx, dy, w, h);
+}

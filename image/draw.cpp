@@ -1,0 +1,205 @@
+// IMG drawing primitives. Runs and rectangles clip their extent once and
+// write the buffer directly; outlines and lines plot through img_put_pixel;
+// filled shapes are made of runs. Ends and radii are widened to 64 bits so
+// that no coordinate sum can overflow.
+#include "image/draw.h"
+
+#include <algorithm>
+
+namespace {
+
+__extension__ typedef __int128 Wide;   // ellipse products grow with the fourth power of the radii
+
+// Coordinates beyond 32 bits lie outside every image; clamping keeps them there.
+int32_t clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void plot(Image* image, int64_t x, int64_t y, uint32_t colour)
+{
+    img_put_pixel(image, clamp32(x), clamp32(y), colour);
+}
+
+// Row y, columns x1 .. x2 (either order), clipped.
+void span(const Diagnostics& diag, Image* image, int64_t y, int64_t x1, int64_t x2, uint32_t colour)
+{
+    if (!img_usable_as(image, diag)) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y < 0 || y >= image->height) return;
+    x1 = std::max<int64_t>(x1, 0);
+    x2 = std::min<int64_t>(x2, int64_t{image->width} - 1);
+    if (x1 > x2) return;
+    uint32_t* row = image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->width);
+    std::fill(row + x1, row + x2 + 1, colour);
+}
+
+// Column x, rows y1 .. y2 (either order), clipped.
+void column(const Diagnostics& diag, Image* image, int64_t x, int64_t y1, int64_t y2, uint32_t colour)
+{
+    if (!img_usable_as(image, diag)) return;
+    if (y1 > y2) std::swap(y1, y2);
+    if (x < 0 || x >= image->width) return;
+    y1 = std::max<int64_t>(y1, 0);
+    y2 = std::min<int64_t>(y2, int64_t{image->height} - 1);
+    const size_t stride = static_cast<size_t>(image->width);
+    uint32_t* p = image->pixels + static_cast<size_t>(x);
+    for (int64_t y = y1; y <= y2; y++) p[static_cast<size_t>(y) * stride] = colour;
+}
+
+// A rectangle with a negative size has its corner moved; false when empty.
+bool normalise(int64_t& x, int64_t& y, int64_t& w, int64_t& h)
+{
+    if (w == 0 || h == 0) return false;
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    return true;
+}
+
+}  // namespace
+
+void img_vline_as(const Diagnostics& diag, Image* image, int32_t x, int32_t y1, int32_t y2, uint32_t colour)
+{
+    column(diag, image, x, y1, y2, colour);
+}
+
+void img_vline(Image* image, int32_t x, int32_t y1, int32_t y2, uint32_t colour)
+{
+    column(img_diagnostics, image, x, y1, y2, colour);
+}
+
+void img_hline(Image* image, int32_t y, int32_t x1, int32_t x2, uint32_t colour)
+{
+    span(img_diagnostics, image, y, x1, x2, colour);
+}
+
+void img_line(Image* image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour)
+{
+    img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { img_put_pixel(image, x, y, colour); });
+}
+
+void img_fill_rect_as(const Diagnostics& diag, Image* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                      uint32_t colour)
+{
+    if (!img_usable_as(image, diag)) return;
+    int64_t x0 = x, y0 = y, ww = w, hh = h;
+    if (!normalise(x0, y0, ww, hh)) return;
+    const int64_t top = std::max<int64_t>(y0, 0);
+    const int64_t bottom = std::min<int64_t>(y0 + hh, image->height);
+    for (int64_t row = top; row < bottom; row++) span(diag, image, row, x0, x0 + ww - 1, colour);
+}
+
+void img_fill_rect(Image* image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour)
+{
+    img_fill_rect_as(img_diagnostics, image, x, y, w, h, colour);
+}
+
+void img_rect(Image* image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour)
+{
+    if (!img_usable(image)) return;
+    int64_t x0 = x, y0 = y, ww = w, hh = h;
+    if (!normalise(x0, y0, ww, hh)) return;
+    const int64_t x1 = x0 + ww - 1, y1 = y0 + hh - 1;
+    span(img_diagnostics, image, y0, x0, x1, colour);
+    if (hh > 1) span(img_diagnostics, image, y1, x0, x1, colour);
+    if (hh > 2) {
+        column(img_diagnostics, image, x0, y0 + 1, y1 - 1, colour);
+        if (ww > 1) column(img_diagnostics, image, x1, y0 + 1, y1 - 1, colour);
+    }
+}
+
+// Traces one octant, keeping i^2 + y^2 closest to R^2; a tie keeps y.
+template <class Step>
+static void circle_walk(const Image* image, int32_t cx, int32_t cy, int32_t r, Step&& step)
+{
+    const int64_t R = r < 0 ? -int64_t{r} : r;
+    if (image && image->pixels &&
+        (cx + R < 0 || cy + R < 0 || cx - R >= image->width || cy - R >= image->height))
+        return;
+    const int64_t R2 = R * R;
+    int64_t i = 0, y = R;
+    int64_t E = y * y, F = (y - 1) * (y - 1);
+    while (y >= i) {
+        step(i, y);
+        i++;
+        const int64_t in = F + i * i - R2, stay = E + i * i - R2;
+        if ((in < 0 ? -in : in) < (stay < 0 ? -stay : stay)) {
+            y--;
+            E = F;
+            F = (y - 1) * (y - 1);
+        }
+    }
+}
+
+void img_circle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t colour)
+{
+    circle_walk(image, cx, cy, r, [&](int64_t i, int64_t y) {
+        plot(image, cx + i, cy + y, colour);
+        plot(image, cx - i, cy + y, colour);
+        plot(image, cx + i, cy - y, colour);
+        plot(image, cx - i, cy - y, colour);
+        plot(image, cx + y, cy + i, colour);
+        plot(image, cx + y, cy - i, colour);
+        plot(image, cx - y, cy + i, colour);
+        plot(image, cx - y, cy - i, colour);
+    });
+}
+
+void img_fill_circle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t colour)
+{
+    circle_walk(image, cx, cy, r, [&](int64_t i, int64_t y) {
+        span(img_diagnostics, image, cy + y, cx - i, cx + i, colour);
+        span(img_diagnostics, image, cy - y, cx - i, cx + i, colour);
+        span(img_diagnostics, image, cy + i, cx - y, cx + y, colour);
+        span(img_diagnostics, image, cy - i, cx - y, cx + y, colour);
+    });
+}
+
+// Traces the quarter from (0, ry) to (rx, 0), choosing the move whose point
+// keeps ry^2 x^2 + rx^2 y^2 - rx^2 ry^2 closest to 0.
+template <class Step>
+static void ellipse_walk(int32_t rx_in, int32_t ry_in, Step&& step)
+{
+    const Wide rx = rx_in < 0 ? -Wide{rx_in} : rx_in;
+    const Wide ry = ry_in < 0 ? -Wide{ry_in} : ry_in;
+    const Wide a2 = rx * rx, b2 = ry * ry, T = a2 * b2;
+    auto mag = [](Wide v) { return v < 0 ? -v : v; };
+    Wide x = 0, y = ry;
+    while (y >= 0 && x <= rx) {
+        step(static_cast<int64_t>(x), static_cast<int64_t>(y));
+        const Wide X = x + 1, Y = y - 1;
+        const Wide eH = mag(b2 * X * X + a2 * y * y - T);
+        const Wide eD = mag(b2 * X * X + a2 * Y * Y - T);
+        const Wide eV = mag(b2 * x * x + a2 * Y * Y - T);
+        if (eH < eV || eD < eV) {
+            x++;
+            if (!(eH < eD || eV < eD)) y--;
+        } else {
+            y--;
+        }
+    }
+}
+
+void img_ellipse(Image* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour)
+{
+    ellipse_walk(rx, ry, [&](int64_t x, int64_t y) {
+        plot(image, cx + x, cy + y, colour);
+        plot(image, cx - x, cy + y, colour);
+        plot(image, cx + x, cy - y, colour);
+        plot(image, cx - x, cy - y, colour);
+    });
+}
+
+void img_fill_ellipse(Image* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour)
+{
+    ellipse_walk(rx, ry, [&](int64_t x, int64_t y) {
+        span(img_diagnostics, image, cy + y, cx - x, cx + x, colour);
+        span(img_diagnostics, image, cy - y, cx - x, cx + x, colour);
+    });
+}
