@@ -35,3 +35,17 @@ extern const Asset asset_title_font;
 // shapes in blue. Cells 1-3 star, heart, smiley; 8-15 growing discs; 16-31
 // one banner picture.
 extern const Asset asset_scroll_font;
+
+// 16 x 16 P6 pointer arrow; tip (the hot spot) at the top-left, black is
+// transparent.
+extern const Asset asset_pointer;
+
+// 256 x 64 P5 logo, one letter of the group word per 64-pixel slice, grey on
+// black.
+extern const Asset asset_wobble_logo;
+
+// 256 x 128 P6 colour logo of the group word on black, keyed over the balls.
+extern const Asset asset_ball_texture;
+
+// 8 x 256 P6 colour strip, one colour per row, a seamless loop.
+extern const Asset asset_colour_strip;

@@ -808,6 +808,122 @@ def make_scroll():
         preview("scroll_banner", shown.crop((0, 32, 512, 64)), 2)
 
 
+# ---------------------------------------------------------------------------
+# Pointer sprite: 16 x 16 P6 arrow, tip at the top-left pixel (the hot spot).
+# Black is transparent, so its outline is a dark blue rather than black.
+
+POINTER = [
+    "O",
+    "OO",
+    "OWO",
+    "OWWO",
+    "OWWWO",
+    "OWWWWO",
+    "OWWWWWO",
+    "OWWWWWWO",
+    "OWWWWWWWO",
+    "OWWWWWWWWO",
+    "OWWWWWOOOOO",
+    "OWWOWWO",
+    "OWO.OWWO",
+    "OO..OWWO",
+    "O....OWWO",
+    ".....OOOO",
+]
+
+
+def make_pointer():
+    img = Image.new("RGB", (16, 16), (0, 0, 0))
+    px = img.load()
+    for y, row in enumerate(POINTER):
+        for x, c in enumerate(row):
+            if c == "W":
+                t = y / 15
+                px[x, y] = (255 - int(70 * t), 255 - int(25 * t), 255)
+            elif c == "O":
+                px[x, y] = (16, 24, 64)
+    write("pointer.ppm", ppm_bytes(img))
+    preview("pointer", img, 8)
+
+
+# ---------------------------------------------------------------------------
+# Wobble logo: 256 x 64 P5, the group word with one letter in each 64-pixel
+# slice (the scene moves the four slices separately), bevelled grey on black.
+
+def make_wobble():
+    img = Image.new("L", (256, 64), 0)
+    for k, ch in enumerate("QUON"):
+        mask = fitted_mask(ch, 60, 64, "DejaVuSans-Bold.ttf", 70, 58, grow=1)
+        img.paste(bevel_shade(mask, 250, 96), (64 * k + 2, 0))
+    write("wobble_logo.pgm", pgm_bytes(img))
+    preview("wobble_logo", img, 2)
+
+
+# ---------------------------------------------------------------------------
+# Colour logo: 256 x 128 P6, keyed over the piled 3D balls. Letters shaded
+# from yellow through orange to magenta with a white upper rim, a dark
+# purple outline and a soft shadow, on exact black.
+
+def make_ball_logo():
+    w, h = 256, 128
+    mask = fitted_mask("QUON", 236, 96, "DejaVuSans-Bold.ttf", 96, 84, grow=1)
+    letters = Image.new("L", (w, h), 0)
+    letters.paste(mask, ((w - 236) // 2, 12))
+    outline = letters.filter(ImageFilter.MaxFilter(5))
+    shadow = Image.new("L", (w, h), 0)
+    shadow.paste(outline, (4, 5))
+    img = Image.new("RGB", (w, h), (0, 0, 0))
+    px = img.load()
+    L, O, S = letters.load(), outline.load(), shadow.load()
+    ys = [y for y in range(h) for x in range(w) if L[x, y]]
+    y0, y1 = min(ys), max(ys)
+    for y in range(h):
+        t = (y - y0) / max(1, y1 - y0)
+        # yellow -> orange -> red -> magenta down the letters
+        stops = [(255, 240, 64), (255, 150, 0), (240, 30, 60), (200, 0, 200)]
+        seg = min(2, int(t * 3))
+        u = t * 3 - seg
+        c = tuple(int(a + (b - a) * u) for a, b in zip(stops[seg], stops[seg + 1]))
+        for x in range(w):
+            if L[x, y]:
+                rim = not (L[x, y - 1] and L[x - 1, y - 1]) if x and y else True
+                px[x, y] = (255, 255, 230) if rim else c
+            elif O[x, y]:
+                px[x, y] = (40, 8, 48)
+            elif S[x, y]:
+                px[x, y] = (12, 4, 20)
+    write("ball_texture.ppm", ppm_bytes(img))
+    preview("ball_texture", img, 2)
+    if PREVIEW:
+        # Over a pile of random-coloured discs, as the balls scene shows it.
+        import random
+        rnd = random.Random(1)
+        back = Image.new("RGB", (256, 256), (10, 8, 14))
+        d = ImageDraw.Draw(back)
+        for _ in range(60):
+            x, y, r = rnd.randrange(256), rnd.randrange(256), rnd.randrange(8, 50)
+            d.ellipse((x - r, y - r, x + r, y + r), fill=tuple(rnd.randrange(128) for _ in range(3)))
+        preview("ball_texture_shown", blit_key(img, back, (0, 64)), 2)
+
+
+# ---------------------------------------------------------------------------
+# Colour strip: 8 x 256 P6, one colour per row, a closed loop of hues at
+# varying brightness so a cycling palette has no seam.
+
+def make_strip():
+    import colorsys
+    import math
+    img = Image.new("RGB", (8, 256))
+    d = ImageDraw.Draw(img)
+    for y in range(256):
+        t = y / 256
+        v = 0.7 + 0.3 * math.cos(2 * math.pi * 3 * t)
+        r, g, b = colorsys.hsv_to_rgb(t, 0.85, v)
+        d.line((0, y, 7, y), fill=(max(1, int(r * 255)), max(1, int(g * 255)), max(1, int(b * 255))))
+    write("colour_strip.ppm", ppm_bytes(img))
+    preview("colour_strip", img.resize((64, 256), Image.NEAREST))
+
+
 MAKERS = {
     "splash": make_splash,
     "wire": make_wire,
@@ -815,6 +931,10 @@ MAKERS = {
     "small": make_small,
     "title": make_title,
     "scroll": make_scroll,
+    "pointer": make_pointer,
+    "wobble": make_wobble,
+    "ball": make_ball_logo,
+    "strip": make_strip,
 }
 
 
