@@ -49,3 +49,6 @@ extern const Asset asset_ball_texture;
 
 // 8 x 256 P6 colour strip, one colour per row, a seamless loop.
 extern const Asset asset_colour_strip;
+
+// 87 clip-art line drawings in the object text format, white, within 0..15.
+extern const Asset asset_clipart;
