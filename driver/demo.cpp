@@ -4,6 +4,14 @@
 #include "effects/rainbow.h"
 #include "image/imgfx.h"
 #include "image/pnm.h"
+#include "audio/sample.h"
+#include "effects/raster.h"
+#include "image/blit.h"
+#include "image/colour.h"
+#include "vector/font.h"
+#include "vector/lfont.h"
+#include "vector/logofly.h"
+#include "vector/obj2d.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,15 +114,63 @@ void demo_start()
 
     // 9. The rainbow ramp.
     rainbow_ramp = rainbow_new();
-    // 10. Placeholder: the 256 x 128 colour picture and the wobble logo.
-    // 11. Placeholder: the raster bars.
-    // 12. Placeholder: small_font, title_font, then scroll_font.
-    // 13. Placeholder: the colour strip, then line_font16.
+    // 10. The 256 x 128 colour picture and the wobble logo.
+    ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    wobble_logo = img_from_pnm(asset_wobble_logo.data, asset_wobble_logo.size);
+    // 11. The raster bars: the whole ramp, rolling down two rows a frame.
+    raster_bars = raster_new();
+    if (raster_bars) {
+        raster_set_count(raster_bars, RAINBOW_SIZE);
+        for (int32_t i = 0; i < raster_bars->count; i++)
+            raster_bars->colours[i] = static_cast<uint32_t>(sample_get(rainbow_ramp, i));
+        raster_bars->image = work_image;
+        raster_bars->speed = -0x20000;
+    }
+    // 12. The bitmap fonts. The scroll font's letters get blue outlines: the
+    // edge map of the inverted sheet, keyed back over it.
+    auto make_font = [](const Asset& asset, int32_t cell) {
+        Font* font = font_new();
+        if (!font) return font;
+        font->cell_width = font->cell_height = cell;
+        font->sheet = img_from_pnm(asset.data, asset.size);
+        font->target = work_image;
+        return font;
+    };
+    small_font = make_font(asset_small_font, 8);
+    if (small_font) img_replace_colour(small_font->sheet, 0xFFFFFF, 0x20FF40);
+    title_font = make_font(asset_title_font, 16);
+    scroll_font = make_font(asset_scroll_font, 32);
+    if (scroll_font && scroll_font->sheet) {
+        Image* sheet = scroll_font->sheet;
+        img_invert(sheet);
+        Image* edges = imgfx_edges(sheet);
+        img_replace_colour(edges, 0xFFFFFF, 0x0080F0);
+        img_blit_key(edges, sheet, 0, 0, 0, 0, sheet->width, sheet->height);
+        img_destroy(&edges);
+    }
+    // 13. The colour strip, then the 16 x 16 wire font.
+    colour_strip = img_from_pnm(asset_colour_strip.data, asset_colour_strip.size);
+    line_font16 = lfont_new();
+    if (line_font16) {
+        line_font16->glyphs = obj2d_parse_text(reinterpret_cast<const char*>(asset_wire_font.data));
+        line_font16->advance->x = line_font16->advance->y = 16;
+        line_font16->target = work_image;
+    }
 
     // 14. Background black.
     display_settings.background = 0x000000;
 
-    // 15. Placeholder: the logo fly.
+    // 15. The group word bouncing on the bottom line, in a light colour.
+    logo_fly = logofly_new();
+    const uint32_t fly_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7F) + 0x808080;
+    if (logo_fly) {
+        logo_fly->text = "QUON";
+        logo_fly->font = line_font16;
+        logo_fly->colour = fly_colour;
+        logo_fly->target = work_image;
+        logo_fly->x = 0;
+        logo_fly->y = DEMO_HEIGHT - 16;
+    }
 
     // 16.
     demo_pick_word();
