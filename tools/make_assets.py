@@ -650,7 +650,9 @@ def bevel_shade(mask, top=255, bottom=112):
 def make_title():
     sheet = Image.new("L", (128, 256), 0)
     for code in range(33, 127):
-        mask = glyph_mask(chr(code), 16, "DejaVuSansCondensed-Bold.ttf", 18, 14)
+        # The underscore hangs below the baseline, out of the cell; lift it.
+        baseline = 11 if code == ord("_") else 14
+        mask = glyph_mask(chr(code), 16, "DejaVuSansCondensed-Bold.ttf", 18, baseline)
         sheet.paste(bevel_shade(mask), ((code % 8) * 16, (code // 8) * 16))
     write("title_font.pgm", pgm_bytes(sheet))
     preview("title_font", sheet, 3)
