@@ -1,20 +1,23 @@
 #include "driver/demo.h"
-#include "audio/xsnd.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "assets/assets.h"
-#include "effects/rainbow.h"
-#include "image/imgfx.h"
-#include "image/pnm.h"
 #include "audio/sample.h"
+#include "audio/xsnd.h"
+#include "effects/rainbow.h"
 #include "effects/raster.h"
 #include "image/blit.h"
 #include "image/colour.h"
+#include "image/imgfx.h"
+#include "image/pnm.h"
+#include "platform/mouse.h"
+#include "platform/xptr.h"
 #include "vector/font.h"
 #include "vector/lfont.h"
 #include "vector/logofly.h"
 #include "vector/obj2d.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 Diagnostics quondemo_diagnostics = {"QUONDEMO Error.", false};
 
@@ -81,7 +84,7 @@ void demo_start()
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
     sound_device = xsnd_open();
-    // Placeholder: the pointer (xptr_new) arrives with the pointer module.
+    pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 
     // 2. The work image.
@@ -175,7 +178,13 @@ void demo_start()
     // 16.
     demo_pick_word();
 
-    // 17. Placeholder: the pointer sprite.
+    // 17. The pointer sprite in place of the hidden X cursor.
+    pointer_sprite = mouse_new();
+    if (pointer_sprite) {
+        pointer_sprite->source = pointer;
+        pointer_sprite->target = work_image;
+        pointer_sprite->sprite = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    }
     // 18. The music synthesis, the longest job, while the start-up picture
     // is up.
     demo_make_music();

@@ -1,10 +1,15 @@
 // The display pipeline and the key commands: every frame of every scene ends
 // in demo_present, the music step and demo_handle_keys.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/demo.h"
+#include "driver/overlay.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
+#include "vector/scroll.h"
 
 void demo_present()
 {
@@ -51,11 +56,54 @@ void demo_handle_keys(Keyboard* keys)
     case ' ':
         demo_control |= DEMO_NEXT_SCENE_REQUESTED;
         break;
-    case '0':
-        display_settings.music_paused = !display_settings.music_paused;
+    case '+':
+        if (scroller) scroller->speed = std::min(scroller->speed + 1, 16);
         break;
-    // Placeholder: the remaining keys arrive with the display pipeline's
-    // post-processing, the overlays and the music.
+    case '-':
+        if (scroller) scroller->speed = std::max(scroller->speed - 1, -16);
+        break;
+    case '0':
+        display_settings.music_paused ^= 1;
+        break;
+    case '1':
+        display_settings.scroll ^= 1;
+        break;
+    case '4':
+        display_settings.rasters ^= 1;
+        break;
+    case '5':
+        if (frame_clock) frame_clock->target_rate = std::max(frame_clock->target_rate - 1, 1);
+        break;
+    case '6':
+        if (frame_clock) frame_clock->target_rate = std::min(frame_clock->target_rate + 1, 100);
+        break;
+    case '8':
+        display_settings.fps_overlay ^= 1;
+        break;
+    case 'b':
+        display_settings.blur ^= 1;
+        break;
+    case 'g':
+        display_settings.glare ^= 1;
+        break;
+    case 'f':
+        display_settings.fade ^= 1;
+        break;
+    case 'w':
+        display_settings.clear ^= 1;
+        break;
+    case 'q':
+        if (display_settings.background == 0x000000)
+            display_settings.background = 0xFFFFFF;
+        else if (display_settings.background == 0xFFFFFF)
+            display_settings.background = static_cast<uint32_t>(random()) & 0xFFFFFF;
+        else
+            display_settings.background = 0x000000;
+        break;
+    case 'p':
+        display_settings.demo_paused ^= 1;
+        demo_pause_loop();
+        break;
     default:
         break;
     }
@@ -63,9 +111,12 @@ void demo_handle_keys(Keyboard* keys)
 
 void demo_pause_loop()
 {
+    // Nothing is drawn, played or paced while paused; a short sleep between
+    // polls keeps the loop from burning a whole core.
     while (display_settings.demo_paused) {
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
+        if (display_settings.demo_paused) usleep(2000);
     }
 }
 

@@ -16,16 +16,7 @@ static void demo_run_blank_scene(const char* title, int32_t frames, Pacing pacin
     current_title = "";
 }
 
-void scene_stars_light_8()
-{
-    demo_pick_word();
-    demo_fade_out();
-    demo_run_blank_scene("STARS LIGHT 8", 375, Pacing::unpaced);
-}
-
-void scene_sort() { demo_run_blank_scene("SORT", 250, Pacing::paced); }
 void scene_finite_state() { demo_run_blank_scene("FINITE STATE", 2500, Pacing::paced); }
-void scene_scroll() { demo_run_blank_scene("SCROLL", 1500, Pacing::paced); }
 void scene_clouds()
 {
     demo_fade_out();

@@ -12,19 +12,23 @@
 
 namespace {
 
-// Runs of consecutive presented frames under the same non-empty title.
+// The scenes of a run, by title, with the frames each counted on the frame
+// clock (fade-outs and fades to white count none).
 std::vector<std::pair<std::string, int>> record_titles(void (*run)())
 {
     std::vector<std::pair<std::string, int>> runs;
+    int32_t run_start = 0;
     headless_frame_hook = [&](const Image*) {
         const std::string title = current_title;
         if (title.empty()) return;
-        if (runs.empty() || runs.back().first != title)
-            runs.emplace_back(title, 1);
-        else
-            runs.back().second++;
+        if (runs.empty() || runs.back().first != title) {
+            if (!runs.empty()) runs.back().second = frame_clock->frame_count - run_start;
+            run_start = frame_clock->frame_count;
+            runs.emplace_back(title, 0);
+        }
     };
     run();
+    if (!runs.empty()) runs.back().second = frame_clock->frame_count - run_start;
     headless_frame_hook = nullptr;
     return runs;
 }
@@ -61,7 +65,7 @@ TEST(Schedule, SpaceEndsTheSceneAfterThatFrameUncounted)
     xkbd_feed(' ');
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
-    scene_sort();
+    scene_scroll();   // no fade before or after it
     headless_frame_hook = nullptr;
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(frame_clock->frame_count, count_before);
