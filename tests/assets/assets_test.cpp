@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "image/blit.h"
+#include "image/colour.h"
+#include "image/imgfx.h"
 #include "image/pnm.h"
 #include "vector/obj2d.h"
 
@@ -130,6 +133,36 @@ TEST(Assets, ScrollFontShapesAreClearBitsOnASetBackground)
                 ASSERT_EQ(0xFFFFFFu, d.at(x0 + i, y0 + edge)) << code;
                 ASSERT_EQ(0xFFFFFFu, d.at(x0 + edge, y0 + i)) << code;
             }
+    }
+}
+
+// After the start-up treatment (invert, blue edge map keyed on top) the
+// sheet shows white shapes with blue rims on black, and empty cells black.
+TEST(Assets, ScrollFontTreatedShowsRimmedShapesOnBlack)
+{
+    Decoded d(asset_scroll_font);
+    ASSERT_NE(nullptr, d.image);
+    Image* sheet = d.image;
+    img_invert(sheet);
+    Image* edges = imgfx_edges(sheet);
+    ASSERT_NE(nullptr, edges);
+    img_replace_colour(edges, 0xFFFFFF, 0x0080F0);
+    img_blit_key(edges, sheet, 0, 0, 0, 0, sheet->width, sheet->height);
+    img_destroy(&edges);
+    auto count = [&](int32_t code, uint32_t colour) {
+        int n = 0;
+        for (int32_t y = 0; y < 32; y++)
+            for (int32_t x = 0; x < 32; x++) n += d.at((code % 16) * 32 + x, (code / 16) * 32 + y) == colour;
+        return n;
+    };
+    for (size_t i = 0; i < img_pixel_count(sheet); i++) {
+        const uint32_t p = sheet->pixels[i];
+        ASSERT_TRUE(p == 0 || p == 0xFFFFFF || p == 0x0080F0) << std::hex << p;
+    }
+    for (int32_t code : {0, 7, 32}) EXPECT_EQ(32 * 32, count(code, 0)) << code;
+    for (int32_t code : {1, 2, 3, 12, 20, int32_t{'B'}, int32_t{'W'}, int32_t{'8'}}) {
+        EXPECT_GT(count(code, 0xFFFFFF), 20) << code;
+        EXPECT_GT(count(code, 0x0080F0), 20) << code;
     }
 }
 
