@@ -61,6 +61,7 @@ Music* music = nullptr;
 Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
 bool demo_capture_frames = false;
+bool demo_force_random_scenes = false;
 
 static Image* demo_new_screen_image()
 {
@@ -207,10 +208,12 @@ void demo_run_schedule_once()
     scene_clouds();
     scene_sort();
     // Four independent chances, each drawn after the previous scene ended.
-    if ((random() & 15) == 0) scene_music_mix_show();
-    if ((random() & 15) == 0) scene_aquarella();
-    if ((random() & 15) == 0) scene_height_field();
-    if ((random() & 15) == 0) scene_3d_balls();
+    // Forcing them keeps the draws, so the rest of the run stays the same.
+    void (*const chances[])() = {scene_music_mix_show, scene_aquarella, scene_height_field, scene_3d_balls};
+    for (void (*scene)() : chances) {
+        const bool drawn = (random() & 15) == 0;
+        if (drawn || demo_force_random_scenes) scene();
+    }
 }
 
 void demo_main()

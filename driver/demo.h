@@ -83,6 +83,8 @@ extern FrameClock* frame_clock;
 
 // Set before demo_start to write every presented frame to frame-%05d.ppm.
 extern bool demo_capture_frames;
+// Tests: run every one of the four chance scenes in each pass.
+extern bool demo_force_random_scenes;
 
 [[noreturn]] void demo_main();
 void demo_start();
