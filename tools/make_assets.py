@@ -306,7 +306,17 @@ def glyph_key(code):
     return None
 
 
-def line_font_text(header, names, colour_code, colour_line, mapper, extra):
+# Glyphs whose dots crowd their strokes when scaled down: drawn directly on
+# the 8 x 8 grid instead.
+LINE8_STROKES = {
+    "!": "3,0 3,3|3,5 3,6",
+    "?": "0,1 1,0 5,0 6,1 6,2 3,3 3,4|3,6 3,6",
+    ":": "3,1 3,2|3,4 3,5",
+    ";": "3,1 3,2|3,4 3,5 2,6",
+}
+
+
+def line_font_text(header, names, colour_code, colour_line, mapper, extra, direct=None):
     """One object text with 256 glyph blocks in character-code order."""
     out = [
         "# %s" % header,
@@ -327,7 +337,10 @@ def line_font_text(header, names, colour_code, colour_line, mapper, extra):
         out.append("n %s" % name)
         if code == colour_code:
             out.append(colour_line)
-        if key is not None:
+        if direct and key in direct:
+            for seg in segments_of(direct[key]):
+                out.append("s %d,%d,%d,%d" % seg)
+        elif key is not None:
             for seg in segments_of(STROKES[key], mapper):
                 out.append("s %d,%d,%d,%d" % seg)
         out.append("}")
@@ -370,7 +383,7 @@ def to_line8(p):
 
 def make_line8():
     text = line_font_text("font 2D 8x8", line8_names, 32, "color $AACCEE",
-                          to_line8, {126: "smile", 127: "esc"})
+                          to_line8, {126: "smile", 127: "esc"}, LINE8_STROKES)
     objs = parse_objects(text)
     assert len(objs) == 256, len(objs)
     write("line_font8.txt", text.encode())
