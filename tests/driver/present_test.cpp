@@ -1,0 +1,168 @@
+// The display pipeline and the key commands, headless.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/demo.h"
+#include "platform/xkbd.h"
+#include "support/headless.h"
+
+namespace {
+
+void press(char ch)
+{
+    keyboard->text[0] = ch;
+    demo_handle_keys(keyboard);
+}
+
+// Keeps the settings a test changes and puts them back afterwards.
+class Pipeline : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless_demo_start();
+        saved_settings = display_settings;
+        saved_rate = frame_clock->target_rate;
+        headless_frame_hook = [this](const Image* frame) {
+            presented.assign(frame->pixels, frame->pixels + img_pixel_count(frame));
+            presentations++;
+        };
+    }
+    void TearDown() override
+    {
+        headless_frame_hook = nullptr;
+        display_settings = saved_settings;
+        frame_clock->target_rate = saved_rate;
+    }
+    uint32_t presented_at(int x, int y) const { return presented[static_cast<size_t>(x + y * DEMO_WIDTH)]; }
+
+    DisplaySettings saved_settings{};
+    int32_t saved_rate = 0;
+    std::vector<uint32_t> presented;
+    int presentations = 0;
+};
+
+}  // namespace
+
+TEST_F(Pipeline, ClearFadeAndKeep)
+{
+    struct Case {
+        uint8_t clear, fade;
+        uint32_t background, start, after_one;
+    } cases[] = {
+        {1, 1, 0x102030, 0x808080, 0x102030},   // clear wins
+        {0, 0, 0x000000, 0x808080, 0x808080},   // kept: the next frame draws over this one
+        {0, 1, 0xFFFFFF, 0x808080, 0x909090},   // white background brightens
+        {0, 1, 0xFF0000, 0x808080, 0x707070},   // any other darkens, even red
+    };
+    for (const Case& c : cases) {
+        display_settings.clear = c.clear;
+        display_settings.fade = c.fade;
+        display_settings.background = c.background;
+        display_settings.fade_amount = 0x101010;
+        img_fill(work_image, c.start);
+        demo_present();
+        EXPECT_EQ(presented_at(7, 7), c.start);
+        EXPECT_EQ(img_get_pixel(work_image, 7, 7), c.after_one) << std::hex << c.background;
+    }
+}
+
+TEST_F(Pipeline, GlareAndBlurProcessTheShownPictureOnly)
+{
+    display_settings.clear = 0;
+    display_settings.fade = 0;
+    for (char key : {'g', 'b'}) {
+        img_fill(work_image, 0);
+        img_put_pixel(work_image, 100, 100, 0xFFFFFF);
+        press(key);
+        demo_present();
+        press(key);
+        EXPECT_NE(presented_at(101, 100), 0u) << key << " spreads the pixel on screen";
+        EXPECT_EQ(img_get_pixel(work_image, 101, 100), 0u) << key << " leaves the work image alone";
+        demo_present();
+        EXPECT_EQ(presented_at(101, 100), 0u) << "switched off, the next frame is unprocessed again";
+    }
+    // Glare alone: the neighbour gets an eighth of white.
+    img_fill(work_image, 0);
+    img_put_pixel(work_image, 100, 100, 0xFFFFFF);
+    display_settings.glare = 1;
+    demo_present();
+    EXPECT_EQ(presented_at(99, 100), 0x1F1F1Fu);
+}
+
+TEST_F(Pipeline, ToggleKeys)
+{
+    struct Case {
+        char key;
+        uint8_t DisplaySettings::*field;
+    } cases[] = {
+        {'0', &DisplaySettings::music_paused}, {'1', &DisplaySettings::scroll}, {'4', &DisplaySettings::rasters},
+        {'8', &DisplaySettings::fps_overlay},  {'b', &DisplaySettings::blur},   {'g', &DisplaySettings::glare},
+        {'f', &DisplaySettings::fade},         {'w', &DisplaySettings::clear},
+    };
+    for (const Case& c : cases) {
+        const uint8_t before = display_settings.*c.field;
+        press(c.key);
+        EXPECT_EQ(display_settings.*c.field, before ^ 1) << c.key;
+        press(c.key);
+        EXPECT_EQ(display_settings.*c.field, before) << c.key;
+    }
+    press('B');   // upper case does nothing
+    EXPECT_EQ(display_settings.blur, saved_settings.blur);
+}
+
+TEST_F(Pipeline, FrameRateKeysStayWithin1And100)
+{
+    frame_clock->target_rate = 50;
+    for (int i = 0; i < 60; i++) press('5');
+    EXPECT_EQ(frame_clock->target_rate, 1);
+    frame_clock->target_rate = 100;
+    press('6');
+    EXPECT_EQ(frame_clock->target_rate, 100);
+    press('5');
+    EXPECT_EQ(frame_clock->target_rate, 99);
+}
+
+TEST_F(Pipeline, BackgroundCycle)
+{
+    display_settings.background = 0x000000;
+    press('q');
+    EXPECT_EQ(display_settings.background, 0xFFFFFFu);
+    press('q');
+    const uint32_t random_colour = display_settings.background;
+    EXPECT_EQ(random_colour & 0xFF000000u, 0u);
+    if (random_colour != 0 && random_colour != 0xFFFFFF) {
+        press('q');
+        EXPECT_EQ(display_settings.background, 0x000000u);
+    }
+    display_settings.background = 0x123456;
+    press('q');
+    EXPECT_EQ(display_settings.background, 0x000000u);
+}
+
+TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
+{
+    const uint8_t blur = display_settings.blur;
+    xkbd_feed('b');
+    xkbd_feed(' ');
+    xkbd_feed('p');
+    press('p');   // returns only when the fed 'p' ends the pause
+    EXPECT_EQ(display_settings.demo_paused, 0);
+    EXPECT_EQ(display_settings.blur, blur ^ 1) << "keys work during the pause";
+    EXPECT_EQ(presentations, 0) << "nothing is presented while paused";
+    EXPECT_NE(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "space is obeyed right after the pause";
+    demo_control = 0;
+}
+
+TEST(PipelineDeath, EscapeDuringThePauseStillExitsZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless_demo_start();
+            xkbd_feed(27);
+            keyboard->text[0] = 'p';
+            demo_handle_keys(keyboard);
+        },
+        testing::ExitedWithCode(0), "");
+}
