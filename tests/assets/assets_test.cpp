@@ -71,15 +71,22 @@ TEST(Assets, PicturesDecodeToTheirSizes)
     }
 }
 
-// Bitmap cells: bit 1 decodes white. Counts white pixels of one cell.
-int white_in_cell(const Decoded& d, int32_t code, int32_t cell)
+// Pixels of cell `code` (cells of `cell` pixels, row by row) that match.
+template <class Match>
+int count_in_cell(const Decoded& d, int32_t code, int32_t cell, Match match)
 {
     const int32_t per_row = d.image->width / cell;
     const int32_t x0 = (code % per_row) * cell, y0 = (code / per_row) * cell;
     int count = 0;
     for (int32_t y = 0; y < cell; y++)
-        for (int32_t x = 0; x < cell; x++) count += d.at(x0 + x, y0 + y) == 0xFFFFFF;
+        for (int32_t x = 0; x < cell; x++) count += match(d.at(x0 + x, y0 + y));
     return count;
+}
+
+// Bitmap cells: bit 1 decodes white.
+int white_in_cell(const Decoded& d, int32_t code, int32_t cell)
+{
+    return count_in_cell(d, code, cell, [](uint32_t p) { return p == 0xFFFFFF; });
 }
 
 TEST(Assets, SmallFontGlyphsAreWhiteOnBlack)
@@ -94,12 +101,7 @@ TEST(Assets, TitleFontLettersSitOnExactBlack)
 {
     Decoded d(asset_title_font);
     ASSERT_NE(nullptr, d.image);
-    auto lit = [&](int32_t code) {
-        int n = 0;
-        for (int32_t y = 0; y < 16; y++)
-            for (int32_t x = 0; x < 16; x++) n += d.at((code % 8) * 16 + x, (code / 8) * 16 + y) != 0;
-        return n;
-    };
+    auto lit = [&](int32_t code) { return count_in_cell(d, code, 16, [](uint32_t p) { return p != 0; }); };
     for (int32_t code : {0, 10, 32}) EXPECT_EQ(0, lit(code)) << code;
     for (int32_t code = 33; code < 127; code++) EXPECT_GT(lit(code), 5) << code;
     // Shaded, not flat: a capital holds more than one grey.
@@ -150,10 +152,7 @@ TEST(Assets, ScrollFontTreatedShowsRimmedShapesOnBlack)
     img_blit_key(edges, sheet, 0, 0, 0, 0, sheet->width, sheet->height);
     img_destroy(&edges);
     auto count = [&](int32_t code, uint32_t colour) {
-        int n = 0;
-        for (int32_t y = 0; y < 32; y++)
-            for (int32_t x = 0; x < 32; x++) n += d.at((code % 16) * 32 + x, (code / 16) * 32 + y) == colour;
-        return n;
+        return count_in_cell(d, code, 32, [colour](uint32_t p) { return p == colour; });
     };
     for (size_t i = 0; i < img_pixel_count(sheet); i++) {
         const uint32_t p = sheet->pixels[i];
