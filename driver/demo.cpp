@@ -197,6 +197,15 @@ void demo_start()
     if (frame_clock) frame_clock->target_rate = 50;
 }
 
+static void demo_no_sleep(int32_t) {}
+
+void demo_start_headless(FrameSink sink, void* user)
+{
+    xdpy_use_headless(sink, user);
+    fps_set_sleeper(demo_no_sleep);
+    demo_start();
+}
+
 void demo_run_schedule_once()
 {
     scene_stars_light_8();

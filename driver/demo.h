@@ -88,6 +88,9 @@ extern bool demo_force_random_scenes;
 
 [[noreturn]] void demo_main();
 void demo_start();
+// The same start-up without an X server, for tests and benchmarks: every
+// presented frame goes to `sink`, and frames are not paced.
+void demo_start_headless(FrameSink sink, void* user);
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
 void demo_pick_word();
