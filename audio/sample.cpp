@@ -159,6 +159,10 @@ void sample_ramp(Sample* sample, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
         sample_error();
         return;
     }
+    if (x0 == x1) {   // the steep walk below would never end
+        sample->items[x0] = y0;
+        return;
+    }
     const int64_t dx = int64_t{x1} - x0;
     const int64_t dy = y1 < y0 ? int64_t{y0} - y1 : int64_t{y1} - y0;
     const int64_t step = y1 < y0 ? -1 : (y1 > y0 ? 1 : 0);

@@ -1,0 +1,124 @@
+// The audio work: the start-up instrument synthesis, one pattern change per
+// builder, one device block, and the loop-long fade, each beside memcpy of
+// 256 KiB measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "audio/music.h"
+#include "audio/sample.h"
+#include "audio/sound.h"
+#include "audio/xsnd.h"
+#include "driver/demo.h"
+
+namespace {
+
+void BM_AudioMemcpy256KiB(benchmark::State& state)
+{
+    std::vector<unsigned char> a(256 * 1024, 1), b(256 * 1024);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), b.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AudioMemcpy256KiB);
+
+// The whole synthesis of the 120 instruments, as at start-up.
+void BM_AudioMakeMusic(benchmark::State& state)
+{
+    for (auto _ : state) {
+        srand(273880913);
+        demo_make_music();
+        benchmark::DoNotOptimize(music);
+        state.PauseTiming();
+        music_free(&music);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AudioMakeMusic)->Unit(benchmark::kMillisecond);
+
+// The bank of the demo, made once for the pattern benchmarks.
+Music* bench_music()
+{
+    static Music* made = nullptr;
+    if (!made) {
+        srand(273880913);
+        demo_make_music();
+        made = music;
+        music = nullptr;
+    }
+    return made;
+}
+
+// One pattern change: build, then blend at weight 8.
+void BM_AudioPattern(benchmark::State& state)
+{
+    static void (*const builders[])(Music*) = {music_pattern_hit, music_pattern_hit_fade, music_pattern_spaced,
+                                               music_pattern_beat, music_pattern_beat_fade};
+    Music* m = bench_music();
+    void (*build)(Music*) = builders[state.range(0)];
+    for (auto _ : state) {
+        build(m);
+        music_blend(m, 8);
+        benchmark::DoNotOptimize(m->mix->items);
+    }
+}
+BENCHMARK(BM_AudioPattern)
+    ->ArgName("hit0_hitfade1_spaced2_beat3_beatfade4")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMicrosecond);
+
+// One block through xsnd_play to /dev/null, the loop queued twice.
+void BM_AudioXsndPlay(benchmark::State& state)
+{
+    Music* m = bench_music();
+    // xsnd_open's progress lines go to /dev/null, not into the report.
+    std::fflush(stdout);
+    const int saved = dup(1), null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null_out, 1);
+    SoundDevice* device = xsnd_open();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    device->descriptor = null_out;
+    device->block_length = XSND_BLOCK_LENGTH;
+    device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    for (auto _ : state) {
+        if (device->queue->count < 2) list_push(device->queue, m->mix);
+        benchmark::DoNotOptimize(xsnd_play(device));
+    }
+    xsnd_close(&device);
+}
+BENCHMARK(BM_AudioXsndPlay);
+
+// The loop-long fade of the fading builders, and its plain temporary-ramp
+// form for comparison.
+void BM_AudioFadeOut(benchmark::State& state)
+{
+    Sample* s = sample_new();
+    sample_resize(s, MUSIC_LOOP_LENGTH);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < s->count; ++i) s->items[i] = 30000;
+        if (state.range(0)) {
+            sound_fade_out(s);
+        } else {
+            Sample* ramp = sample_new();
+            sample_resize(ramp, s->count);
+            sample_ramp(ramp, 0, 32767, s->count - 1, 0);
+            sample_mul(s, ramp);
+            sample_shr(s, 15);
+            sample_free(&ramp);
+        }
+        benchmark::DoNotOptimize(s->items);
+    }
+    sample_free(&s);
+}
+BENCHMARK(BM_AudioFadeOut)->ArgName("fused")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

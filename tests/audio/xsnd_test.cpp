@@ -1,0 +1,226 @@
+// The sound device: opening without /dev/dsp, the block writer over a file
+// or pipe standing in for the device, its seamless wrap into the next queued
+// Sample, the 16-bit narrowing, and failing or short writes.
+#include "audio/xsnd.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/sample.h"
+#include "support/diag_capture.h"
+
+namespace {
+
+bool have_dsp() { return access("/dev/dsp", F_OK) == 0; }
+
+// xsnd_open without a device, then configured by hand over `fd`, as the
+// device requests would have left it.
+SoundDevice* device_over(int fd)
+{
+    testing::internal::CaptureStdout();
+    SoundDevice* device = xsnd_open();
+    testing::internal::GetCapturedStdout();
+    if (!device) return nullptr;
+    device->descriptor = fd;
+    device->block_length = XSND_BLOCK_LENGTH;
+    device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    return device;
+}
+
+struct TempFile {
+    std::string path = "/tmp/xsnd_test_XXXXXX";
+    int fd;
+    TempFile() : fd(mkstemp(path.data())) {}
+    ~TempFile() { unlink(path.c_str()); }
+    // Everything written so far, as 16-bit samples.
+    std::vector<int16_t> samples() const
+    {
+        std::vector<int16_t> out(static_cast<size_t>(lseek(fd, 0, SEEK_END)) / 2);
+        pread(fd, out.data(), out.size() * 2, 0);
+        return out;
+    }
+};
+
+Sample* counting(int32_t n, int32_t from = 0)
+{
+    Sample* s = sample_new();
+    sample_resize(s, n);
+    for (int32_t i = 0; i < n; ++i) s->items[i] = from + i;
+    return s;
+}
+
+}  // namespace
+
+TEST(Xsnd, WithoutADeviceOnlyTheOpeningLineAndNothingDrains)
+{
+    if (have_dsp()) GTEST_SKIP() << "this machine has a /dev/dsp";
+    testing::internal::CaptureStdout();
+    SoundDevice* device = xsnd_open();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sound: opening /dev/dsp\n");
+    ASSERT_NE(device, nullptr);
+    EXPECT_LT(device->descriptor, 0);
+    EXPECT_EQ(device->block_length, 0);
+    EXPECT_EQ(device->block, nullptr);
+    EXPECT_EQ(device->rate, 44100);
+    EXPECT_EQ(device->sample_size, 16);
+    EXPECT_EQ(device->sign, 's');
+    EXPECT_EQ(device->byte_order, 'l');
+    ASSERT_NE(device->queue, nullptr);
+
+    EXPECT_EQ(xsnd_play(device), 0);   // empty queue
+    Sample* s = counting(11025);
+    list_push(device->queue, s);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(device->total, 0);
+    EXPECT_EQ(device->queue->count, 1);
+    xsnd_close(&device);
+    EXPECT_EQ(device, nullptr);
+    sample_free(&s);
+}
+
+TEST(Xsnd, OpeningFailureIsReportedWhenDiagnosticsAreOn)
+{
+    if (have_dsp()) GTEST_SKIP() << "this machine has a /dev/dsp";
+    DiagCapture capture(xsnd_diagnostics);
+    SoundDevice* device = xsnd_open();
+    EXPECT_EQ(capture.output(), "Sound: opening /dev/dsp\nXSND error\nXSND: unable to open device\n");
+    xsnd_close(&device);
+}
+
+TEST(Xsnd, NullDeviceIsRefused)
+{
+    DiagCapture capture(xsnd_diagnostics);
+    EXPECT_EQ(xsnd_play(nullptr), 0);
+    SoundDevice* none = nullptr;
+    xsnd_close(&none);
+    EXPECT_EQ(capture.output(), "XSND error\nnull\nXSND error\nnull\n");
+}
+
+TEST(Xsnd, OneShortSampleDrainsInTwoWrites)
+{
+    TempFile file;
+    SoundDevice* device = device_over(file.fd);
+    Sample* s = counting(2000);
+    list_push(device->queue, s);
+    EXPECT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(device->total, 1102);
+    EXPECT_EQ(xsnd_play(device), 0);
+    EXPECT_EQ(device->total, 2000);
+    EXPECT_EQ(xsnd_play(device), 0);
+    EXPECT_EQ(device->total, 2000);
+    const std::vector<int16_t> out = file.samples();
+    ASSERT_EQ(out.size(), 2000u);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], i);
+    xsnd_close(&device);
+    sample_free(&s);
+}
+
+TEST(Xsnd, TheSameLoopQueuedTwicePlaysWithoutASeam)
+{
+    TempFile file;
+    SoundDevice* device = device_over(file.fd);
+    Sample* loop = counting(176400, -20000);   // narrowing wraps some of these
+    list_push(device->queue, loop);
+    list_push(device->queue, loop);
+    for (int call = 1; call <= 160; ++call) ASSERT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(device->position, 176320);
+    EXPECT_EQ(xsnd_play(device), 1);   // the 161st
+    EXPECT_EQ(device->position, 1022);
+    EXPECT_EQ(device->queue->count, 1);
+    EXPECT_EQ(device->current, loop);
+    const std::vector<int16_t> out = file.samples();
+    ASSERT_EQ(out.size(), 161u * 1102);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], static_cast<int16_t>(static_cast<uint16_t>(loop->items[i % 176400]))) << i;
+    EXPECT_EQ(out[160 * 1102], static_cast<int16_t>(-20000 + 176320 - 65536 * 2));
+    xsnd_close(&device);
+    sample_free(&loop);
+}
+
+TEST(Xsnd, NarrowingKeepsTheLowHalf)
+{
+    TempFile file;
+    SoundDevice* device = device_over(file.fd);
+    Sample* s = sample_new();
+    const int32_t in[] = {40000, -40000, 32767, -32768, 65536, 0x12345678};
+    const int16_t expect[] = {-25536, 25536, 32767, -32768, 0, 0x5678};
+    for (int32_t v : in) sample_push(s, v);
+    sample_resize(s, 1102);   // one block
+    list_push(device->queue, s);
+    xsnd_play(device);
+    const std::vector<int16_t> out = file.samples();
+    ASSERT_EQ(out.size(), 1102u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(out[i], expect[i]) << i;
+    xsnd_close(&device);
+    sample_free(&s);
+}
+
+TEST(Xsnd, AFailedWriteCountsNothingAndPlayGoesOn)
+{
+    std::signal(SIGPIPE, SIG_IGN);   // what xsnd_open does once a device is open
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);   // the device has gone: writes fail with EPIPE
+    SoundDevice* device = device_over(fds[1]);
+    Sample* s = counting(11025);
+    list_push(device->queue, s);
+    EXPECT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(device->total, 0);
+    EXPECT_EQ(device->position, 2204);
+    xsnd_close(&device);
+    sample_free(&s);
+}
+
+TEST(Xsnd, AShortWriteCountsWhatWasWritten)
+{
+    // A non-blocking stream socket with a small buffer takes part of a block,
+    // then refuses the rest.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const int small = 4096;
+    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    SoundDevice* device = device_over(fds[1]);
+    Sample* s = counting(44100);
+    list_push(device->queue, s);
+    for (int i = 0; i < 40; ++i) xsnd_play(device);
+    std::vector<char> got(40 * 2204 + 1);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    ssize_t received = 0, n;
+    while ((n = read(fds[0], got.data() + received, got.size() - static_cast<size_t>(received))) > 0) received += n;
+    EXPECT_LT(received, 40 * 2204);   // the buffer did fill
+    EXPECT_EQ(device->total, received / 2);
+    xsnd_close(&device);
+    close(fds[0]);
+    sample_free(&s);
+}
+
+TEST(Xsnd, StreamVariantWritesOnlyTheRemainder)
+{
+    TempFile file;
+    SoundDevice* device = device_over(dup(file.fd));
+    device->stream = fdopen(device->descriptor, "w");
+    Sample* s = counting(1500);
+    list_push(device->queue, s);
+    list_push(device->queue, s);
+    EXPECT_EQ(xsnd_play_stream(device), 1);
+    EXPECT_EQ(xsnd_play_stream(device), 1);   // 398 only, then the next entry
+    EXPECT_EQ(device->total, 1500);
+    EXPECT_EQ(xsnd_play_stream(device), 1);
+    EXPECT_EQ(device->total, 2602);
+    const std::vector<int16_t> out = file.samples();
+    ASSERT_EQ(out.size(), 2602u);
+    EXPECT_EQ(out[1499], 1499);
+    EXPECT_EQ(out[1500], 0);
+    xsnd_close(&device);
+    sample_free(&s);
+}
