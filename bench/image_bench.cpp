@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "image/blit.h"
+#include "image/colour.h"
 #include "image/img.h"
+#include "image/imgfx.h"
 
 namespace {
 
@@ -66,6 +69,115 @@ void BM_img_fill(benchmark::State& state)
     img_destroy(&a);
 }
 BENCHMARK(BM_img_fill);
+
+// A frame with varied content, so that keyed and saturating paths see both cases.
+Image* busy_image(uint32_t seed)
+{
+    Image* image = frame_image();
+    uint32_t x = seed;
+    for (size_t i = 0; i < img_pixel_count(image); i++) {
+        x = x * 1664525u + 1013904223u;
+        image->pixels[i] = (x >> 8) & ((i & 7) ? 0xFFFFFF : 0);
+    }
+    return image;
+}
+
+// One whole-image operation on a fresh pair of frames, timed per frame.
+template <class Op>
+void frame_op(benchmark::State& state, Op op)
+{
+    Image* a = busy_image(1);
+    Image* b = busy_image(2);
+    for (auto _ : state) {
+        op(a, b);
+        benchmark::DoNotOptimize(b->pixels);
+        benchmark::ClobberMemory();
+    }
+    img_destroy(&a);
+    img_destroy(&b);
+}
+
+void BM_img_blit(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { img_blit(a, b, 0, 0, 0, 0, 256, 256); });
+}
+BENCHMARK(BM_img_blit);
+
+void BM_img_blit_key(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { img_blit_key(a, b, 0, 0, 0, 0, 256, 256); });
+}
+BENCHMARK(BM_img_blit_key);
+
+void BM_img_blit_at(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { img_blit_at(a, b); });
+}
+BENCHMARK(BM_img_blit_at);
+
+void BM_img_blit_add(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { img_blit_add(a, b, 0, 0, 0, 0, 256, 256); });
+}
+BENCHMARK(BM_img_blit_add);
+
+void BM_img_invert(benchmark::State& state)
+{
+    frame_op(state, [](Image*, Image* b) { img_invert(b); });
+}
+BENCHMARK(BM_img_invert);
+
+void BM_img_replace_colour(benchmark::State& state)
+{
+    frame_op(state, [](Image*, Image* b) { img_replace_colour(b, 0, 0x0080F0); });
+}
+BENCHMARK(BM_img_replace_colour);
+
+void BM_img_add_colour(benchmark::State& state)
+{
+    frame_op(state, [](Image*, Image* b) { img_add_colour(b, 0x010101); });
+}
+BENCHMARK(BM_img_add_colour);
+
+void BM_img_sub_colour(benchmark::State& state)
+{
+    frame_op(state, [](Image*, Image* b) { img_sub_colour(b, 0x010101); });
+}
+BENCHMARK(BM_img_sub_colour);
+
+void BM_imgfx_glow(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_glow(a, b, 3); });
+}
+BENCHMARK(BM_imgfx_glow);
+
+void BM_imgfx_glow_plain(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_glow_plain(a, b, 3); });
+}
+BENCHMARK(BM_imgfx_glow_plain);
+
+void BM_imgfx_blur(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_blur(a, b); });
+}
+BENCHMARK(BM_imgfx_blur);
+
+void BM_imgfx_blur_plain(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_blur_plain(a, b); });
+}
+BENCHMARK(BM_imgfx_blur_plain);
+
+void BM_imgfx_edges(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image*) {
+        Image* edges = imgfx_edges(a);
+        benchmark::DoNotOptimize(edges->pixels);
+        img_destroy(&edges);
+    });
+}
+BENCHMARK(BM_imgfx_edges);
 
 }  // namespace
 

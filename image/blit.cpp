@@ -76,8 +76,9 @@ void img_blit_key(const Image* source, Image* destination, int32_t sx, int32_t s
 {
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
                  [](const uint32_t* s, uint32_t* d, size_t n) {
-                     for (size_t i = 0; i < n; i++)
-                         if (s[i] != 0) d[i] = s[i];
+                     // A select rather than a branch, so the loop vectorises;
+                     // a skipped word is written back unchanged.
+                     for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
                  });
 }
 
