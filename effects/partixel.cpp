@@ -1,0 +1,287 @@
+// PARTIXEL: the element table, the rules, and the step with its four scan
+// orders. Rules read neighbours through img_get_pixel, so the outside of the
+// grid looks like AIR, and writes outside the grid are dropped: an element
+// that leaves the grid is gone.
+#include "effects/partixel.h"
+
+#include <cstdlib>
+
+#include "base/random.h"
+
+Diagnostics partixel_diagnostics = {"PARTIXEL error", false};
+
+int32_t partixel_step_count = 0;
+
+namespace {
+
+// Drives FIRE only; every other rule draws from libc's random().
+Random* fire_random = nullptr;
+
+uint32_t cell(const Partixel* automaton, int32_t x, int32_t y)
+{
+    return img_get_pixel(automaton->grid, x, y);
+}
+
+void set(Partixel* automaton, int32_t x, int32_t y, uint32_t colour)
+{
+    partixel_set_cell(automaton, x, y, colour);
+}
+
+bool one_in(long divisor) { return random() % divisor == 0; }
+
+void rule_none(Partixel*) {}
+
+void rule_water(Partixel* a)
+{
+    const int32_t x = a->column, y = a->row;
+    const int32_t first = (random() & 1) ? -1 : 1;
+    int32_t tx = x, ty = y + 1;
+    if (cell(a, tx, ty) != PARTIXEL_AIR) {
+        ty = y;
+        if (cell(a, x + first, y) == PARTIXEL_AIR)
+            tx = x + first;
+        else if (cell(a, x - first, y) == PARTIXEL_AIR)
+            tx = x - first;
+        else
+            return;
+    }
+    set(a, tx, ty, a->current_colour);
+    set(a, x, y, PARTIXEL_AIR);
+}
+
+void rule_fire(Partixel* a)
+{
+    const int32_t x = a->column, y = a->row;
+    const uint32_t r1 = random_next(fire_random);
+    const uint32_t r2 = random_next(fire_random);
+    const int32_t tx = x + static_cast<int32_t>(r2 % 3) - 1;
+    const int32_t ty = y - static_cast<int32_t>(r1 % 5);
+    const uint32_t d = cell(a, tx, ty);
+    if (d == PARTIXEL_AIR || d == a->current_colour)
+        set(a, tx, ty, a->current_colour);
+    else if (d == PARTIXEL_WATER)
+        set(a, tx, ty, PARTIXEL_ROCK);
+    set(a, x, y, PARTIXEL_AIR);
+}
+
+void rule_grass(Partixel* a)
+{
+    const int32_t x = a->column, y = a->row;
+    const uint32_t own = a->current_colour;
+    // Creeping: when cell A is earth and cell B above it is free, B may turn to grass.
+    static constexpr struct { int8_t ax, ay, bx, by; } SPREAD[10] = {
+        {-1, 0, -1, -1}, {1, 0, 1, -1}, {-1, 1, -1, 0}, {1, 1, 1, 0}, {-1, 2, -1, 1},
+        {1, 2, 1, 1},    {-1, 3, -1, 2}, {1, 3, 1, 2},  {-1, -1, -1, -2}, {1, -1, 1, -2},
+    };
+    for (const auto& c : SPREAD)
+        if (cell(a, x + c.ax, y + c.ay) == PARTIXEL_EARTH && cell(a, x + c.bx, y + c.by) == PARTIXEL_AIR &&
+            one_in(16))
+            set(a, x + c.bx, y + c.by, own);
+    if (cell(a, x - 1, y - 1) == PARTIXEL_AIR && cell(a, x + 1, y - 1) == PARTIXEL_AIR &&
+        cell(a, x, y + 1) == PARTIXEL_EARTH && one_in(512))
+        set(a, x, y - 1, own);
+    if (cell(a, x, y + 1) == PARTIXEL_GRASS && cell(a, x, y + 2) == PARTIXEL_EARTH && one_in(512))
+        set(a, x, y - 1, PARTIXEL_FLOWER);
+}
+
+void rule_leaf(Partixel* a)
+{
+    if (one_in(512)) set(a, a->column, a->row, PARTIXEL_AIR);
+}
+
+void rule_fruit(Partixel* a)
+{
+    if (one_in(256)) set(a, a->column, a->row, PARTIXEL_AIR);
+}
+
+void rule_wood(Partixel* a)
+{
+    const int32_t x = a->column, y = a->row;
+    const uint32_t own = a->current_colour;
+    // Trunk height: wood below this cell with no earth beside it, in steps of two rows.
+    int32_t k = 0;
+    while (k < 256 && cell(a, x, y + k) == own && cell(a, x - 1, y + k) != PARTIXEL_EARTH &&
+           cell(a, x + 1, y + k) != PARTIXEL_EARTH)
+        k += 2;
+    const int32_t spread = 16 - k % 16;
+
+    const uint32_t below = cell(a, x, y + 1);
+    if ((below == PARTIXEL_EARTH || below == PARTIXEL_LEAF) && one_in(64)) set(a, x, y + 1, own);
+
+    const uint32_t above = cell(a, x, y - 1);
+    if ((above == PARTIXEL_AIR || above == PARTIXEL_LEAF) && k <= 77) {
+        if (one_in(32)) set(a, x, y - 1, PARTIXEL_LEAF);
+        if (one_in(16)) set(a, x, y - 1, own);
+    }
+
+    for (const int32_t side : {-1, 1})
+        if (cell(a, x + side, y) == PARTIXEL_AIR && one_in(64)) set(a, x + side, y, PARTIXEL_LEAF);
+
+    static constexpr struct { int8_t side; int8_t threshold; int16_t divisor; uint32_t colour; } TIPS[4] = {
+        {-1, 7, 32, PARTIXEL_LEAF},
+        {1, 7, 32, PARTIXEL_LEAF},
+        {-1, 8, 4096, PARTIXEL_FRUIT},
+        {1, 8, 4096, PARTIXEL_FRUIT},
+    };
+    for (const auto& t : TIPS) {
+        const int32_t s = static_cast<int32_t>(random() % spread);
+        const int32_t tip_x = x + t.side * s;
+        if (cell(a, x + t.side, y) != PARTIXEL_EARTH && cell(a, tip_x, y) == PARTIXEL_AIR && k > t.threshold &&
+            one_in(t.divisor))
+            set(a, tip_x, y, t.colour);
+    }
+}
+
+bool partixel_ready(const Partixel* automaton)
+{
+    if (automaton && automaton->grid && automaton->cells && automaton->visited) return true;
+    diag_report(partixel_diagnostics);
+    return false;
+}
+
+size_t cell_index(const Partixel* automaton, int32_t x, int32_t y)
+{
+    return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(automaton->grid->width);
+}
+
+bool inside(const Image* grid, int32_t x, int32_t y)
+{
+    return x >= 0 && y >= 0 && x < grid->width && y < grid->height;
+}
+
+}  // namespace
+
+const std::array<Element, PARTIXEL_ELEMENT_COUNT> PARTIXEL_ELEMENTS = {{
+    {PARTIXEL_AIR, rule_none, "AIR"},
+    {PARTIXEL_WATER, rule_water, "WATER"},
+    {PARTIXEL_EARTH, rule_none, "EARTH"},
+    {PARTIXEL_FIRE, rule_fire, "FIRE"},
+    {PARTIXEL_ROCK, rule_none, "ROCK"},
+    {0xB0B0B0, rule_none, "METAL"},
+    {0xFFFFFF, rule_none, "SNOW"},
+    {PARTIXEL_GRASS, rule_grass, "GRASS"},
+    {0xFFFF00, rule_none, "SAND"},
+    {0xD0D0D0, rule_none, "CLOUD"},
+    {0x0000FF, rule_none, "RAIN"},
+    {0x80FFFF, rule_none, "ICE"},
+    {PARTIXEL_FLOWER, rule_none, "FLOWER"},
+    {0x00B000, rule_none, "PLANT"},
+    {0x008000, rule_none, "BUSH"},
+    {PARTIXEL_LEAF, rule_leaf, "LEAF"},
+    {PARTIXEL_FRUIT, rule_fruit, "FRUIT"},
+    {PARTIXEL_WOOD, rule_wood, "WOOD"},
+    {0x000000, rule_none, "NONE"},
+}};
+
+Partixel* partixel_new()
+{
+    if (!fire_random) fire_random = random_new();
+    Partixel* automaton = static_cast<Partixel*>(std::calloc(1, sizeof(Partixel)));
+    if (!automaton || !fire_random) {
+        std::free(automaton);
+        diag_report(partixel_diagnostics);
+        return nullptr;
+    }
+    const Element& water = PARTIXEL_ELEMENTS[1];
+    automaton->current_element = &water;
+    automaton->current_rule = water.rule;
+    automaton->current_colour = water.colour;
+    automaton->current_name = water.name;
+    return automaton;
+}
+
+void partixel_attach(Partixel* automaton, Image* image)
+{
+    if (!automaton || !image) {
+        diag_report(partixel_diagnostics);
+        return;
+    }
+    automaton->grid = image;
+    partixel_rebuild(automaton);
+}
+
+void partixel_rebuild(Partixel* automaton)
+{
+    if (!automaton || !img_usable(automaton->grid)) {
+        diag_report(partixel_diagnostics);
+        return;
+    }
+    const Image* grid = automaton->grid;
+    if (!automaton->cells) automaton->cells = list_new();
+    if (!automaton->visited) automaton->visited = img_new();
+    if (!automaton->cells || !automaton->visited) {
+        diag_report(partixel_diagnostics);
+        return;
+    }
+    // A grid of another size gets marks of its own size; the step reads them unchecked.
+    if (automaton->visited->width != grid->width || automaton->visited->height != grid->height)
+        img_resize(automaton->visited, grid->width, grid->height);
+    list_set_count(automaton->cells, 0);
+    const size_t n = img_pixel_count(grid);
+    for (size_t i = 0; i < n; i++)
+        list_push(automaton->cells, const_cast<Element*>(partixel_find_element(grid->pixels[i])));
+}
+
+const Element* partixel_find_element(uint32_t colour)
+{
+    for (const Element& e : PARTIXEL_ELEMENTS)
+        if (e.colour == colour) return &e;
+    return &PARTIXEL_ELEMENTS.back();
+}
+
+void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colour)
+{
+    if (!partixel_ready(automaton)) return;
+    if (!inside(automaton->grid, x, y)) return;
+    const size_t i = cell_index(automaton, x, y);
+    list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(partixel_find_element(colour)));
+    automaton->grid->pixels[i] = colour;
+    automaton->visited->pixels[i] = 1;
+}
+
+void partixel_update_cell(Partixel* automaton)
+{
+    if (!partixel_ready(automaton)) return;
+    const int32_t x = automaton->column, y = automaton->row;
+    if (!inside(automaton->grid, x, y)) return;
+    const size_t i = cell_index(automaton, x, y);
+    if (automaton->visited->pixels[i] != 0) return;
+    const auto* element = static_cast<const Element*>(list_get(automaton->cells, static_cast<int32_t>(i)));
+    if (!element) return;   // a rebuild that ran out of memory left the list short
+    automaton->current_element = element;
+    automaton->current_rule = element->rule;
+    automaton->current_colour = element->colour;
+    automaton->current_name = element->name;
+    element->rule(automaton);
+}
+
+void partixel_step(Partixel* automaton)
+{
+    if (!partixel_ready(automaton)) return;
+    // Wraps instead of overflowing; only the low bits matter.
+    partixel_step_count = static_cast<int32_t>(static_cast<uint32_t>(partixel_step_count) + 1u);
+    const int32_t phase = partixel_step_count & 3;
+    img_fill(automaton->visited, 0);
+    const int32_t w = automaton->grid->width, h = automaton->grid->height;
+    for (int32_t i = 0; i < h; i++) {
+        const int32_t y = phase == 2 ? i : h - 1 - i;
+        const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));
+        for (int32_t j = 0; j < w; j++) {
+            automaton->column = left_to_right ? j : w - 1 - j;
+            automaton->row = y;
+            partixel_update_cell(automaton);
+        }
+    }
+}
+
+void partixel_free(Partixel** automaton)
+{
+    if (!automaton || !*automaton) {
+        diag_report(partixel_diagnostics);
+        return;
+    }
+    if ((*automaton)->cells) list_destroy(&(*automaton)->cells);
+    if ((*automaton)->visited) img_destroy(&(*automaton)->visited);
+    std::free(*automaton);
+    *automaton = nullptr;
+}
