@@ -73,6 +73,9 @@ void samdraw_wave(SamDraw* draw)
         const int32_t t = draw->first;
         draw->first = draw->last;
         draw->last = t;
+        // A reversed range can bring an unclamped end inside after the swap
+        // (first past the end, last below 0): clamp once more.
+        clamp_range(draw, sample->count);
     }
     // An empty Sample leaves the range -1 .. 0 with nothing in it to show.
     if (sample->count == 0) return;
