@@ -1,0 +1,124 @@
+// MUSIC MIX SHOW: the four-second music loop as a waveform with the play
+// position marked, and added over it a zoomed view of the 256 elements from
+// the play position on with bars at the loop's loudest and quietest points.
+// The mixer rewrites the loop in place, so the picture follows the sound.
+#include <cstdlib>
+
+#include "audio/music.h"
+#include "audio/sam.h"
+#include "audio/samdraw.h"
+#include "audio/xsnd.h"
+#include "driver/demo.h"
+#include "driver/overlay.h"
+#include "image/imgfx.h"
+#include "vector/logofly.h"
+
+// Kept between runs; program-wide so the tests can look at the views.
+Image* loop_view = nullptr;
+Image* window_view = nullptr;
+SamDraw* loop_draw = nullptr;
+SamDraw* window_draw = nullptr;
+SampleFile* loop_source = nullptr;
+SampleFile* window_source = nullptr;
+
+namespace {
+
+Sample* mix() { return music ? music->mix : nullptr; }
+
+void mixshow_prepare_view(Image*& view, SamDraw*& draw, SampleFile*& source)
+{
+    if (!view) {
+        view = img_new();
+        img_resize(view, DEMO_WIDTH, DEMO_HEIGHT);
+        draw = samdraw_new();
+        draw->image = view;
+        source = sam_new();
+        if (mix()) sam_attach(source, mix());
+        draw->source = source;
+    }
+    draw->background = static_cast<uint32_t>(rand()) & 0x3F3F3Fu;
+    draw->wave_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) | 0x808080u;
+    draw->marker_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) | 0x808080u;
+    draw->first = 0;
+    draw->last = mix() ? mix()->count : 0;
+}
+
+void mixshow_prepare_views()
+{
+    mixshow_prepare_view(loop_view, loop_draw, loop_source);
+    mixshow_prepare_view(window_view, window_draw, window_source);
+}
+
+void mixshow_setup()
+{
+    img_fill(work_image, 0);
+    display_settings.fade_amount = static_cast<uint32_t>(rand() & 0x3F) * 0x010101u + 0x202020u;
+    display_settings.blur = 0;
+    display_settings.glare = 0;
+    display_settings.fade = 0;
+    display_settings.rasters = 0;
+    display_settings.clear = 0;
+    display_settings.background = 0;
+    if (logo_fly) {
+        logo_fly->colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
+        logo_fly->x = DEMO_WIDTH - 64;
+        logo_fly->y = DEMO_HEIGHT - 16;
+    }
+    mixshow_prepare_views();
+    current_title = "MUSIC MIX SHOW";
+}
+
+// Where the device is in the loop; 0 without a device.
+int32_t play_position() { return sound_device ? sound_device->position : 0; }
+
+void mixshow_draw_loop()
+{
+    Sample* clone = sample_clone(mix());
+    if (!clone) return;
+    sam_attach(loop_source, clone);
+    sample_normalize(clone, 32000);
+    samdraw_wave(loop_draw);
+    loop_source->position = play_position();
+    samdraw_marker(loop_draw);
+    sample_free(&clone);
+    // Between frames the source points at the live mix, never at the freed clone.
+    sam_attach(loop_source, mix());
+}
+
+void mixshow_draw_window()
+{
+    Sample* clone = sample_clone(mix());
+    if (!clone) return;
+    sam_attach(window_source, clone);
+    sample_normalize(clone, 32000);
+    window_draw->first = play_position();
+    window_draw->last = play_position() + 255;
+    samdraw_wave(window_draw);
+    samdraw_peaks(window_draw);
+    sample_free(&clone);
+    sam_attach(window_source, mix());
+}
+
+}  // namespace
+
+void scene_music_mix_show()
+{
+    mixshow_setup();
+    for (int32_t frame = 0; frame < 1500; frame++) {
+        fps_frame_start(frame_clock);
+        display_settings.fade = 0;
+        display_settings.clear = 0;
+        display_settings.background = 0;
+        mixshow_draw_loop();
+        mixshow_draw_window();
+        img_copy(loop_view, work_image);
+        imgfx_blit_add(window_view, work_image, 0, 0, 0, 0, DEMO_WIDTH, DEMO_HEIGHT);
+        demo_draw_title();
+        demo_draw_pointer();
+        demo_draw_fps();
+        logofly_draw(logo_fly);
+        logofly_step(logo_fly);
+        if (demo_close_frame()) break;
+    }
+    current_title = "";
+}
