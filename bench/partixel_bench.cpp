@@ -1,0 +1,145 @@
+// The element automaton over a 256 x 256 landscape, per step, and the whole
+// FINITE STATE scene per frame, each beside memcpy of 256 KiB measured in the
+// same run (x_memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "driver/demo.h"
+#include "effects/partixel.h"
+#include "effects/sineline.h"
+#include "platform/fps.h"
+
+namespace {
+
+double memcpy_us()
+{
+    static double us = 0;
+    if (us > 0) return us;
+    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
+    const int rounds = 2000;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; i++) {
+        std::memcpy(b.data(), a.data(), b.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    return us;
+}
+
+// Hills of earth on bedrock over rock, with water, grass and trees, much as
+// the scene draws them.
+Image* landscape()
+{
+    srand(3);
+    srandom(3);
+    Image* grid = img_new();
+    img_resize(grid, 256, 256);
+    SineLine* curve = sineline_new();
+    sineline_set_points(curve, 256);
+    curve->amplitude1.y = 64;
+    curve->amplitude2.y = 48;
+    curve->amplitude3.y = 32;
+    curve->size.y = 224;
+    curve->position.y = 64;
+    sineline_compute(curve);
+    curve->colour = PARTIXEL_EARTH;
+    sineline_draw_filled(curve, grid, 1);
+    curve->position.y = 82;
+    curve->colour = 0xA0A0A0;
+    sineline_draw_filled(curve, grid, 1);
+    sineline_free(&curve);
+    for (int k = 0; k < 1024; k++) {
+        const int32_t x = static_cast<int32_t>(random() % 256), y = static_cast<int32_t>(random() % 256);
+        if (img_get_pixel(grid, x, y) == 0) img_put_pixel(grid, x, y, PARTIXEL_WATER);
+    }
+    for (int k = 0; k < 19; k++) {
+        const int32_t x = static_cast<int32_t>(random() % 256);
+        for (int32_t y = 0; y < 255; y++)
+            if (img_get_pixel(grid, x, y) == 0 && img_get_pixel(grid, x, y + 1) == PARTIXEL_EARTH)
+                img_put_pixel(grid, x, y, k < 11 ? PARTIXEL_GRASS : PARTIXEL_WOOD);
+    }
+    return grid;
+}
+
+void BM_partixel_step_landscape(benchmark::State& state)
+{
+    Image* grid = landscape();
+    Partixel* automaton = partixel_new();
+    partixel_attach(automaton, grid);
+    // Let the trees grow and the water settle first, as in the scene.
+    for (int n = 0; n < 300; n++) partixel_step(automaton);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 16; k++)
+            partixel_set_cell(automaton, static_cast<int32_t>(random() % 256), 255, PARTIXEL_FIRE);
+        partixel_step(automaton);
+        benchmark::DoNotOptimize(grid->pixels);
+    }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["us_per_step"] = us;
+    state.counters["x_memcpy"] = us / memcpy_us();
+    partixel_free(&automaton);
+    img_destroy(&grid);
+}
+BENCHMARK(BM_partixel_step_landscape)->Unit(benchmark::kMicrosecond);
+
+// The floor: every cell static, one mark read, one list read, an empty rule.
+void BM_partixel_step_air(benchmark::State& state)
+{
+    Image* grid = img_new();
+    img_resize(grid, 256, 256);
+    Partixel* automaton = partixel_new();
+    partixel_attach(automaton, grid);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) partixel_step(automaton);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = us / memcpy_us();
+    partixel_free(&automaton);
+    img_destroy(&grid);
+}
+BENCHMARK(BM_partixel_step_air)->Unit(benchmark::kMicrosecond);
+
+void BM_partixel_attach(benchmark::State& state)
+{
+    Image* grid = landscape();
+    Partixel* automaton = partixel_new();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) partixel_attach(automaton, grid);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = us / memcpy_us();
+    partixel_free(&automaton);
+    img_destroy(&grid);
+}
+BENCHMARK(BM_partixel_attach)->Unit(benchmark::kMicrosecond);
+
+void no_frame(const Image*, void*) {}
+void no_sleep(int32_t) {}
+
+void BM_scene_finite_state(benchmark::State& state)
+{
+    if (!work_image) demo_start_headless(no_frame, nullptr);
+    fps_set_sleeper(no_sleep);
+    double us = 0;
+    int32_t frames = 0;
+    for (auto _ : state) {
+        const int32_t before = frame_clock->frame_count;
+        const auto t0 = std::chrono::steady_clock::now();
+        scene_finite_state();
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        frames += frame_clock->frame_count - before;
+    }
+    const double per_frame = us / frames;
+    state.counters["us_per_frame"] = per_frame;
+    state.counters["x_memcpy"] = per_frame / memcpy_us();
+}
+BENCHMARK(BM_scene_finite_state)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
