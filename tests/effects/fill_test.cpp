@@ -26,6 +26,14 @@ Image* grid_image(const std::vector<std::string>& rows)
     return image;
 }
 
+Image* ground_canvas(int32_t width, int32_t height)
+{
+    Image* image = img_new();
+    img_resize(image, width, height);
+    img_fill(image, GROUND);
+    return image;
+}
+
 FloodFill* started_fill(Image* canvas, int32_t x, int32_t y, uint32_t colour = 0x808080)
 {
     FloodFill* fill = fill_new();
@@ -154,9 +162,7 @@ TEST(Fill, DitheringLeavesPointsWaitingAndPaintsWithTheStepColour)
 {
     // A straight corridor: a plain wave needs 63 generations; waiting points
     // make the dithered one slower, never faster.
-    Image* canvas = img_new();
-    img_resize(canvas, 64, 1);
-    img_fill(canvas, GROUND);
+    Image* canvas = ground_canvas(64, 1);
     FloodFill* fill = started_fill(canvas, 0, 0);
     fill->colour_step = 1;
     srand(7);
@@ -180,9 +186,7 @@ TEST(Fill, DitheringLeavesPointsWaitingAndPaintsWithTheStepColour)
 
 TEST(Fill, RainbowColourTakesTheProductModuloTheTable)
 {
-    Image* canvas = img_new();
-    img_resize(canvas, 4, 4);
-    img_fill(canvas, GROUND);
+    Image* canvas = ground_canvas(4, 4);
     FloodFill* fill = started_fill(canvas, 1, 1);
     fill->colour_step = 13;
     fill->generation = 120;   // 13 * 120 = 1560 = 1536 + 24
@@ -208,9 +212,7 @@ TEST(Fill, DriftChangesOneChannelPerGeneration)
         {0x808080, 0x020304, {0x828080, 0x828380, 0x828384, 0x848384}},
     };
     for (const Case& c : cases) {
-        Image* canvas = img_new();
-        img_resize(canvas, 64, 64);
-        img_fill(canvas, GROUND);
+        Image* canvas = ground_canvas(64, 64);
         FloodFill* fill = started_fill(canvas, 32, 32, c.start);
         fill->colour_step = c.step;
         srand(11);
@@ -225,9 +227,7 @@ TEST(Fill, DriftChangesOneChannelPerGeneration)
 
 TEST(Fill, DarkeningDriftEndsTheFillAtBlack)
 {
-    Image* canvas = img_new();
-    img_resize(canvas, 64, 64);
-    img_fill(canvas, GROUND);
+    Image* canvas = ground_canvas(64, 64);
     FloodFill* fill = started_fill(canvas, 32, 32, 0x010101);
     fill->colour_step = static_cast<int32_t>(0x80010101u);
     srand(3);
@@ -249,9 +249,7 @@ TEST(Fill, EndingRules)
         uint32_t fill_colour;
     } cases[] = {{"fill colour equals the target", GROUND}, {"fill colour 0", 0}};
     for (const Case& c : cases) {
-        Image* canvas = img_new();
-        img_resize(canvas, 8, 8);
-        img_fill(canvas, GROUND);
+        Image* canvas = ground_canvas(8, 8);
         FloodFill* fill = started_fill(canvas, 3, 3, c.fill_colour);
         const FillPoint extra = {4, 4};
         array_push(fill->next_front, &extra);
