@@ -6,6 +6,7 @@
 #include "audio/sample.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,7 +256,9 @@ void sample_shr(Sample* sample, int32_t n)
         sample_error();
         return;
     }
-    for (int32_t i = 0; i < sample->count; ++i) sample->items[i] >>= n;
+    int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    for (int32_t i = 0; i < count; ++i) items[i] >>= n;
 }
 
 void sample_shl(Sample* sample, int32_t n)
@@ -265,16 +268,18 @@ void sample_shl(Sample* sample, int32_t n)
         sample_error();
         return;
     }
-    for (int32_t i = 0; i < sample->count; ++i)
-        sample->items[i] = wrap(static_cast<uint32_t>(sample->items[i]) << n);
+    int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) << n);
 }
 
 void sample_scale(Sample* sample, int32_t factor)
 {
     if (!sample_usable(sample)) return;
     const uint32_t f = static_cast<uint32_t>(factor);
-    for (int32_t i = 0; i < sample->count; ++i)
-        sample->items[i] = wrap(static_cast<uint32_t>(sample->items[i]) * f);
+    int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) * f);
 }
 
 void sample_div(Sample* sample, int32_t divisor)
@@ -290,6 +295,16 @@ void sample_div(Sample* sample, int32_t divisor)
             sample->items[i] = wrap(0u - static_cast<uint32_t>(sample->items[i]));
         return;
     }
+    if (divisor > 0 && (divisor & (divisor - 1)) == 0) {
+        // The blend's weight 8 every pattern change: a shift, biased so it
+        // truncates toward zero like the division (idiv does not vectorise).
+        const int shift = std::countr_zero(static_cast<uint32_t>(divisor));
+        const int32_t bias = divisor - 1;
+        int32_t* items = sample->items;
+        const int32_t count = sample->count;
+        for (int32_t i = 0; i < count; ++i) items[i] = (items[i] + ((items[i] >> 31) & bias)) >> shift;
+        return;
+    }
     for (int32_t i = 0; i < sample->count; ++i) sample->items[i] /= divisor;
 }
 
@@ -302,9 +317,11 @@ void sample_normalize(Sample* sample, int32_t level)
     // 32.32: keep the upper word of the 64-bit product (wrapping only for
     // levels near the 32-bit limit, which nothing uses).
     const uint64_t s = static_cast<uint64_t>(scale);
-    for (int32_t i = 0; i < sample->count; ++i) {
-        const uint64_t product = static_cast<uint64_t>(int64_t{sample->items[i]}) * s;
-        sample->items[i] = static_cast<int32_t>(static_cast<int64_t>(product) >> 32);
+    int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t product = static_cast<uint64_t>(int64_t{items[i]}) * s;
+        items[i] = static_cast<int32_t>(static_cast<int64_t>(product) >> 32);
     }
 }
 

@@ -3,13 +3,16 @@
 // The generators are written for start-up speed but each one produces
 // exactly the samples of its plain rule: the sine steps an integer table
 // index instead of the 17.15 phase (the phase is always a whole multiple of
-// 32768), the square fills its runs in one go, and the fade keeps the last
-// envelope so repeated fades of one length build it once.
+// 32768) and copies whole periods, the square fills its runs in one go, and
+// the fade keeps the last envelope so repeated fades of one length build it
+// once.
 #include "audio/sound.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <numeric>
 
 Diagnostics sound_diagnostics = {"SOUND Error.", false};
 
@@ -58,11 +61,20 @@ void sound_sine(Sample* sample, int32_t frequency)
     if (!sound_tone_table) return;
     const int32_t* table = sound_tone_table->items;
     int32_t* out = sample->items;
+    // Element i is table[(i * f) mod 44100], which repeats after
+    // 44100 / gcd(f, 44100) elements: step through one period, copy the rest.
+    const int32_t period = SAMPLE_RATE / std::gcd(frequency, SAMPLE_RATE);
+    const int32_t direct = std::min(sample->count, period);
     int32_t index = 0;   // phase >> 15
-    for (int32_t i = 0; i < sample->count; ++i) {
+    for (int32_t i = 0; i < direct; ++i) {
         out[i] = table[index];
         index += frequency;
         if (index >= SAMPLE_RATE) index -= SAMPLE_RATE;
+    }
+    for (int32_t done = direct; done < sample->count;) {
+        const int32_t n = std::min(done, sample->count - done);   // done is whole periods
+        std::memcpy(out + done, out, static_cast<size_t>(n) * sizeof(int32_t));
+        done += n;
     }
 }
 
@@ -141,9 +153,11 @@ static void sound_fade(Sample* sample, int32_t start)
         diag_report(sound_diagnostics);
         return;
     }
+    // Locals, so stores through `out` cannot be taken to change the count.
     int32_t* out = sample->items;
     const int32_t* env = envelope->items;
-    for (int32_t i = 0; i < sample->count; ++i)
+    const int32_t count = sample->count;
+    for (int32_t i = 0; i < count; ++i)
         out[i] = static_cast<int32_t>(static_cast<uint32_t>(out[i]) * static_cast<uint32_t>(env[i])) >> 15;
 }
 

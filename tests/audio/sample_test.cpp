@@ -196,6 +196,19 @@ TEST(Sample, ArithmeticWrapsAt32Bits)
     EXPECT_EQ(values(f), (std::vector<int32_t>{INT32_MIN, -5}));
 }
 
+// Powers of two take a shift; every divisor must truncate like '/'.
+TEST(Sample, DivMatchesTruncatingDivision)
+{
+    const std::vector<int32_t> x = {0, 1, -1, 7, -7, 8, -8, 9, -9, 1000, -1000, INT32_MAX, INT32_MIN, INT32_MIN + 1,
+                                    123456789, -123456789};
+    for (int32_t d : {1, 2, 3, 4, 8, 127, 1 << 20, 1 << 30, INT32_MAX, -2, -8, -127, INT32_MIN}) {
+        Owned s(x);
+        sample_div(s, d);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(s->items[i], static_cast<int32_t>(int64_t{x[i]} / d)) << x[i] << " / " << d;
+    }
+}
+
 TEST(Sample, NormalizeIn3232FixedPoint)
 {
     struct Case {

@@ -105,11 +105,14 @@ TEST(Sound, SineZeroAndQuarterRate)
 
 TEST(Sound, SineMatchesThePhaseRule)
 {
-    Owned fast(88200), plain(88200);
-    for (int32_t f : {1, 32, 262, 440, 1976, 7902, 11025, 21436}) {
-        sound_sine(fast, f);
-        plain_sine(plain, f);
-        ASSERT_EQ(values(fast), values(plain)) << f;
+    // Counts that are and are not whole periods of the tone.
+    for (int32_t count : {7, 2205, 50001, 88200}) {
+        Owned fast(count), plain(count);
+        for (int32_t f : {0, 1, 32, 262, 440, 1976, 7902, 11025, 21436}) {
+            sound_sine(fast, f);
+            plain_sine(plain, f);
+            ASSERT_EQ(values(fast), values(plain)) << count << " " << f;
+        }
     }
 }
 
