@@ -33,23 +33,34 @@ void seed_column(Image* grid, int32_t x, uint32_t colour)
             img_put_pixel(grid, x, y, colour);
 }
 
+struct Terms {
+    int32_t first, second, third;
+};
+
+// Vertical amplitudes and steps of the three terms, a height of the area,
+// a top row; then the phases run on a random distance and the points follow.
+void shape_curve(SineLine* curve, Terms amplitudes, Terms steps, int32_t height, int32_t top)
+{
+    curve->amplitude1.y = amplitudes.first;
+    curve->amplitude2.y = amplitudes.second;
+    curve->amplitude3.y = amplitudes.third;
+    curve->step1.y = steps.first;
+    curve->step2.y = steps.second;
+    curve->step3.y = steps.third;
+    curve->size.x = DEMO_WIDTH;
+    curve->size.y = height;
+    curve->position.y = top;
+    for (long n = random() % 256 + 1; n > 0; n--) sineline_advance(curve);
+    sineline_compute(curve);
+}
+
 void draw_landscape(Image* grid)
 {
     SineLine* curve = sineline_new();
     if (!curve) return;
     sineline_set_points(curve, 256);
     sineline_randomize(curve);
-    curve->amplitude1.y = 64;
-    curve->amplitude2.y = 48;
-    curve->amplitude3.y = 32;
-    curve->step1.y = 4;
-    curve->step2.y = 8;
-    curve->step3.y = 10;
-    curve->size.x = 256;
-    curve->size.y = 224;
-    curve->position.y = 64;
-    for (long n = random() % 256 + 1; n > 0; n--) sineline_advance(curve);
-    sineline_compute(curve);
+    shape_curve(curve, {64, 48, 32}, {4, 8, 10}, 224, 64);
     // An 18-pixel layer of earth on bedrock.
     curve->colour = PARTIXEL_EARTH;
     sineline_draw_filled(curve, grid, 1);
@@ -59,17 +70,7 @@ void draw_landscape(Image* grid)
 
     sineline_randomize(curve);
     sineline_randomize(curve);
-    curve->amplitude1.y = 48;
-    curve->amplitude2.y = 24;
-    curve->amplitude3.y = 16;
-    curve->step1.y = 15;
-    curve->step2.y = 20;
-    curve->step3.y = 25;
-    curve->size.x = 256;
-    curve->size.y = 64;
-    curve->position.y = 192;
-    for (long n = random() % 256 + 1; n > 0; n--) sineline_advance(curve);
-    sineline_compute(curve);
+    shape_curve(curve, {48, 24, 16}, {15, 20, 25}, 64, 192);
     // Rock over deep bedrock, with air pockets hollowed out at the bottom.
     curve->colour = PARTIXEL_ROCK;
     sineline_draw_filled(curve, grid, 1);
