@@ -1,0 +1,152 @@
+// The 3D balls, music mix show and height-field scenes run headless, per
+// frame, and their hot steps, each beside memcpy of 256 KiB measured in the
+// same run (x_memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "audio/music.h"
+#include "audio/samdraw.h"
+#include "driver/demo.h"
+#include "effects/ball3d.h"
+#include "platform/fps.h"
+
+void height_field_reset();
+void height_field_update();
+void height_field_draw();
+
+namespace {
+
+double memcpy_256kib_us()
+{
+    static double us = 0;
+    if (us > 0) return us;
+    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
+    const int rounds = 2000;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; i++) {
+        std::memcpy(b.data(), a.data(), b.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    return us;
+}
+
+void ignore_frame(const Image*, void*) {}
+void no_sleep(int32_t) {}
+
+void start()
+{
+    if (!work_image) demo_start_headless(ignore_frame, nullptr);
+    fps_set_sleeper(no_sleep);
+}
+
+void report(benchmark::State& state, double total_us, double items)
+{
+    const double each = items > 0 ? total_us / items : 0;
+    state.counters["us_each"] = each;
+    state.counters["x_memcpy"] = each / memcpy_256kib_us();
+}
+
+// Whole runs of a scene: the figure is the mean time of one frame,
+// presentation and music included.
+void run_scene(benchmark::State& state, void (*scene)())
+{
+    start();
+    double us = 0, frames = 0;
+    for (auto _ : state) {
+        const int32_t before = frame_clock->frame_count;
+        const auto t0 = std::chrono::steady_clock::now();
+        scene();
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        frames += frame_clock->frame_count - before;
+    }
+    state.counters["frames"] = frames;
+    report(state, us, frames);
+}
+
+void BM_scene_3d_balls(benchmark::State& state) { run_scene(state, scene_3d_balls); }
+void BM_scene_music_mix_show(benchmark::State& state) { run_scene(state, scene_music_mix_show); }
+void BM_scene_height_field(benchmark::State& state) { run_scene(state, scene_height_field); }
+BENCHMARK(BM_scene_3d_balls)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_scene_music_mix_show)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_scene_height_field)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One ball: 262144 points whatever the radius.
+void BM_ball3d_draw(benchmark::State& state)
+{
+    Image* image = img_new();
+    img_resize(image, 256, 256);
+    Ball3D ball{};
+    ball.x = ball.y = 128;
+    ball.radius = static_cast<int32_t>(state.range(0));
+    ball.colour = 0x406080;
+    ball.image = image;
+    ball.light_x = ball.light_y = ball.light_z = 10;
+    double us = 0, n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ball3d_draw(&ball);
+        benchmark::ClobberMemory();
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        n++;
+    }
+    report(state, us, n);
+    img_destroy(&image);
+}
+BENCHMARK(BM_ball3d_draw)->Arg(8)->Arg(50)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// The mix show's per-frame work on the four-second loop: clone, normalise,
+// waveform and marker of the loop view.
+void BM_mixshow_loop_view(benchmark::State& state)
+{
+    start();
+    Image* image = img_new();
+    img_resize(image, 256, 256);
+    SampleFile* source = sam_new();
+    SamDraw* draw = samdraw_new();
+    draw->image = image;
+    draw->source = source;
+    double us = 0, n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Sample* clone = sample_clone(music->mix);
+        sam_attach(source, clone);
+        sample_normalize(clone, 32000);
+        draw->first = 0;
+        draw->last = clone->count;
+        samdraw_wave(draw);
+        samdraw_marker(draw);
+        sample_free(&clone);
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        n++;
+    }
+    report(state, us, n);
+    samdraw_free(&draw);
+    sam_free(&source);
+    img_destroy(&image);
+}
+BENCHMARK(BM_mixshow_loop_view)->Unit(benchmark::kMicrosecond);
+
+// The height field's own frame: rebuild 8192 segments, colour and draw them.
+void BM_height_field_steps(benchmark::State& state)
+{
+    start();
+    height_field_reset();
+    double us = 0, n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        height_field_update();
+        height_field_draw();
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        n++;
+    }
+    report(state, us, n);
+}
+BENCHMARK(BM_height_field_steps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
