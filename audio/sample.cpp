@@ -249,13 +249,18 @@ void sample_add(Sample* sample, const Sample* other)
         a[i] = wrap(static_cast<uint32_t>(a[i]) + static_cast<uint32_t>(b[i]));
 }
 
+// A usable Sample and a shift of 0..31.
+static bool sample_shift_valid(const Sample* sample, int32_t n)
+{
+    if (!sample_usable(sample)) return false;
+    if (n >= 0 && n <= 31) return true;
+    sample_error();
+    return false;
+}
+
 void sample_shr(Sample* sample, int32_t n)
 {
-    if (!sample_usable(sample)) return;
-    if (n < 0 || n > 31) {
-        sample_error();
-        return;
-    }
+    if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
     const int32_t count = sample->count;
     for (int32_t i = 0; i < count; ++i) items[i] >>= n;
@@ -263,11 +268,7 @@ void sample_shr(Sample* sample, int32_t n)
 
 void sample_shl(Sample* sample, int32_t n)
 {
-    if (!sample_usable(sample)) return;
-    if (n < 0 || n > 31) {
-        sample_error();
-        return;
-    }
+    if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
     const int32_t count = sample->count;
     for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) << n);

@@ -47,6 +47,28 @@ static void finish(Sample* q, int32_t level, int times)
     music_add_instrument(music, q);
 }
 
+using Wave = void (*)(Sample*, int32_t);
+
+// One layer of a recipe: the scratch voice p gets `wave` at `rate`, is
+// shifted down and faded as asked, and is added into q.
+static void layer(Sample* q, Sample* p, Wave wave, int32_t rate, int32_t shift = 0, int fades = 0)
+{
+    wave(p, rate);
+    if (shift) sample_shr(p, shift);
+    fade(p, fades);
+    sample_add(q, p);
+}
+
+// A chord: the root and the notes at `offsets` semitones from it, summed.
+static void add_chord(Sample* p, Wave wave, int32_t i, std::initializer_list<int32_t> offsets, int32_t length,
+                      int32_t level)
+{
+    Sample* q = new_voice(length);
+    wave(q, note(i));
+    for (int32_t d : offsets) layer(q, p, wave, note(i + d));
+    finish(q, level, 1);
+}
+
 void demo_make_music()
 {
     music = music_new();
@@ -59,12 +81,8 @@ void demo_make_music()
     for (int32_t i = 0; i < 48; ++i) {   // organ tones
         Sample* q = new_voice(22050);
         sound_sine(q, note(i));
-        sound_sine(p, 2 * note(i));
-        sample_shr(p, 1);
-        sample_add(q, p);
-        sound_sine(p, 4 * note(i));
-        sample_shr(p, 2);
-        sample_add(q, p);
+        layer(q, p, sound_sine, 2 * note(i), 1);
+        layer(q, p, sound_sine, 4 * note(i), 2);
         finish(q, 32000 - 500 * i, 1);
     }
 
@@ -73,36 +91,21 @@ void demo_make_music()
         Sample* q = new_voice(22050);
         sound_sine(q, note(i));
         fade(q, 1);
-        sound_noise(p, 8 * note(i));
-        fade(p, 6);
-        sample_add(q, p);
-        sound_noise(p, 16 * note(i));
-        fade(p, 6);
-        sample_add(q, p);
+        layer(q, p, sound_noise, 8 * note(i), 0, 6);
+        layer(q, p, sound_noise, 16 * note(i), 0, 6);
         finish(q, 22000 - 200 * i, 1);
     }
 
     for (int32_t i = 36; i < 48; ++i) {   // square drums
-        const int32_t k = i - 36;
         Sample* q = new_voice(22050);
         sound_square(q, note(i));
         sample_shr(q, 2);
         fade(q, 1);
-        sound_noise(p, note(i) / 4);
-        sample_shr(p, 4);
-        fade(p, 1);
-        sample_add(q, p);
-        sound_noise(p, note(i) / 2);
-        sample_shr(p, 2);
-        fade(p, 1);
-        sample_add(q, p);
-        sound_noise(p, 4 * note(i));
-        fade(p, 4);
-        sample_add(q, p);
-        sound_noise(p, 8 * note(i));
-        fade(p, 5);
-        sample_add(q, p);
-        finish(q, 17200 - 300 * k, 5);
+        layer(q, p, sound_noise, note(i) / 4, 4, 1);
+        layer(q, p, sound_noise, note(i) / 2, 2, 1);
+        layer(q, p, sound_noise, 4 * note(i), 0, 4);
+        layer(q, p, sound_noise, 8 * note(i), 0, 5);
+        finish(q, 17200 - 300 * (i - 36), 5);
     }
 
     sample_resize(p, 11025);
@@ -110,51 +113,25 @@ void demo_make_music()
         Sample* q = new_voice(11025);
         sound_square(q, 28160);
         fade(q, 5);
-        sound_noise(p, 44100);
-        fade(p, 5);
-        sample_add(q, p);
-        sound_noise(p, 22050);
-        fade(p, 5);
-        sample_add(q, p);
+        layer(q, p, sound_noise, 44100, 0, 5);
+        layer(q, p, sound_noise, 22050, 0, 5);
         sample_shr(q, 2);
         finish(q, 8000, 5);
     }
 
     sample_resize(p, 44100);
     for (int32_t i = 12; i < 24; ++i) {   // square tones
-        const int32_t k = i - 12;
         Sample* q = new_voice(44100);
         sound_square(q, note(i));
-        sound_square(p, 2 * note(i));
-        sample_add(q, p);
-        sound_square(p, 4 * note(i));
-        sample_add(q, p);
-        finish(q, 8800 - 200 * k, 1);
+        layer(q, p, sound_square, 2 * note(i));
+        layer(q, p, sound_square, 4 * note(i));
+        finish(q, 8800 - 200 * (i - 12), 1);
     }
 
     sample_resize(p, 88200);
-    for (int32_t i = 36; i < 48; ++i) {   // sine chords
-        const int32_t k = i - 36;
-        Sample* q = new_voice(88200);
-        sound_sine(q, note(i));
-        for (int32_t d : {4, 7, -5, -8, -12}) {
-            sound_sine(p, note(i + d));
-            sample_add(q, p);
-        }
-        finish(q, 17600 - 400 * k, 1);
-    }
-
+    for (int32_t i = 36; i < 48; ++i) add_chord(p, sound_sine, i, {4, 7, -5, -8, -12}, 88200, 17600 - 400 * (i - 36));
     sample_resize(p, 44100);
-    for (int32_t i = 48; i < 60; ++i) {   // square chords
-        const int32_t k = i - 48;
-        Sample* q = new_voice(44100);
-        sound_square(q, note(i));
-        for (int32_t d : {5, 9, -3, -7, -12}) {
-            sound_square(p, note(i + d));
-            sample_add(q, p);
-        }
-        finish(q, 8800 - 400 * k, 1);
-    }
+    for (int32_t i = 48; i < 60; ++i) add_chord(p, sound_square, i, {5, 9, -3, -7, -12}, 44100, 8800 - 400 * (i - 48));
     sample_free(&p);
 }
 
