@@ -196,3 +196,20 @@ TEST(SoundEndToEnd, TheDevicePlaysTheLoopTheProgramBuilt)
     EXPECT_GT(heard_second_pass, 0);
     EXPECT_TRUE(silent(stream, 0)) << "frame 1 plays the loop before its first pattern";
 }
+
+TEST(SoundEndToEnd, WithoutADeviceTheDemoRunsOnSilently)
+{
+    if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    e2e::Demo demo(server.name());
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
+    std::this_thread::sleep_for(3s);   // past the start-up, into the frames
+    ASSERT_TRUE(demo.running()) << demo.stderr_text();
+    e2e::press_key(server.connection(), window, XK_Escape);
+    const e2e::ExitResult result = demo.wait_exit(20s);
+    ASSERT_TRUE(result.exited) << "still running after Escape";
+    EXPECT_EQ(result.status, 0) << demo.stderr_text();
+    EXPECT_EQ(demo.stdout_text(), "Sound: opening /dev/dsp\n");
+}
