@@ -52,12 +52,8 @@ void mixshow_prepare_views()
 void mixshow_setup()
 {
     img_fill(work_image, 0);
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 0x3F) * 0x010101u + 0x202020u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
+    demo_set_look(static_cast<uint32_t>(rand() & 0x3F) * 0x010101u + 0x202020u, 0, 0);
     display_settings.rasters = 0;
-    display_settings.clear = 0;
     display_settings.background = 0;
     if (logo_fly) {
         logo_fly->colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;

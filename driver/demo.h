@@ -98,6 +98,10 @@ void demo_pick_word();
 // one-in-sixteen chances in their fixed order.
 void demo_run_schedule_once();
 
+// Every scene setup chooses its look: the fade amount and the fade and clear
+// switches, with blur and glare off.
+void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear);
+
 // Display pipeline and key commands.
 void demo_present();
 void demo_fade_out();

@@ -106,11 +106,7 @@ void height_field_draw()
 void scene_height_field()
 {
     demo_fade_out();
-    display_settings.fade_amount = 0x080808;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
-    display_settings.clear = 1;
+    demo_set_look(0x080808, 0, 1);
     height_field_reset();
     if (logo_fly) logo_fly->colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
     display_settings.background = 0xFFFFFF;

@@ -29,12 +29,8 @@ void line_font_at(int32_t x, int32_t y, int32_t scale_x, int32_t scale_y)
 void scroll_scene_setup()
 {
     img_fill(work_image, 0xFFFFFF);
-    display_settings.fade_amount = static_cast<uint32_t>(random() & 8) * 0x010101u + 0x080808u;
+    demo_set_look(static_cast<uint32_t>(random() & 8) * 0x010101u + 0x080808u, 1, 0);
     display_settings.background = 0x000000;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 1;
-    display_settings.clear = 0;
     display_settings.scroll = 1;
     display_settings.rasters = 0;
     demo_scroll_reset();

@@ -174,11 +174,7 @@ const SortMethod SORT_METHODS[SORT_METHOD_COUNT] = {
 void sort_setup()
 {
     img_fill(work_image, 0x000000);
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x404040u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
-    display_settings.clear = 1;
+    demo_set_look(static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x404040u, 0, 1);
     display_settings.background = 0x000000;
     if (!sort_values) {
         sort_values = sample_new();

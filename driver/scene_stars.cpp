@@ -15,11 +15,7 @@ StarField* opening_stars = nullptr;
 
 void stars_setup()
 {
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 15) * 0x010101u + 0x101010u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
-    display_settings.clear = 1;
+    demo_set_look(static_cast<uint32_t>(rand() & 15) * 0x010101u + 0x101010u, 0, 1);
     // A new field for every run; the last run's is not used again.
     if (opening_stars) starlit8_free(&opening_stars);
     opening_stars = starlit8_new();

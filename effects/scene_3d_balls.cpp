@@ -16,11 +16,7 @@ Ball3D* scene_ball = nullptr;
 void balls_setup()
 {
     img_fill(work_image, static_cast<uint32_t>(random()) & 0x1F1F1Fu);
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 15) * 0x010101u + 0x080808u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
-    display_settings.clear = 0;
+    demo_set_look(static_cast<uint32_t>(rand() & 15) * 0x010101u + 0x080808u, 0, 0);
     // The ball and its light vector carry over from one run to the next.
     if (!scene_ball) {
         scene_ball = ball3d_new();

@@ -45,11 +45,7 @@ void aquarella_setup()
         step = static_cast<int32_t>(random() % 13) + 1;
     if (aquarella_fill) aquarella_fill->colour_step = step;
 
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x404040u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
-    display_settings.clear = 1;
+    demo_set_look(static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x404040u, 0, 1);
     display_settings.background = light_or_dark();
 
     if (aquarella_index) img_destroy(&aquarella_index);

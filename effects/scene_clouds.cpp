@@ -15,13 +15,9 @@ List* sky_clouds = nullptr;   // made on the first run, re-randomised on every r
 
 void clouds_setup()
 {
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 8) * 0x010101u + 0x0F0F0Fu;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 1;
+    demo_set_look(static_cast<uint32_t>(rand() & 8) * 0x010101u + 0x0F0F0Fu, 1, 1);
     display_settings.rasters = 1;
     display_settings.scroll = 1;
-    display_settings.clear = 1;
     display_settings.background = (random() & 1) ? 0x000000u : 0x00CCFFu;
     demo_scroll_reset();
 

@@ -103,12 +103,8 @@ void finite_state_setup()
     if (!landscape_automaton) landscape_automaton = partixel_new();
     partixel_attach(landscape_automaton, landscape_grid);
 
-    display_settings.fade_amount = static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x202020u;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = 0;
+    demo_set_look(static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x202020u, 0, 1);
     display_settings.rasters = 0;
-    display_settings.clear = 1;
     display_settings.background = 0x000000;
     const uint32_t fly_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
     if (logo_fly) logo_fly->colour = fly_colour;
