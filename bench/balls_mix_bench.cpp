@@ -3,6 +3,8 @@
 // same run (x_memcpy).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,36 +22,13 @@ void height_field_draw();
 
 namespace {
 
-double memcpy_256kib_us()
-{
-    static double us = 0;
-    if (us > 0) return us;
-    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
-    const int rounds = 2000;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; i++) {
-        std::memcpy(b.data(), a.data(), b.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
-    return us;
-}
-
-void ignore_frame(const Image*, void*) {}
-void no_sleep(int32_t) {}
-
-void start()
-{
-    if (!work_image) demo_start_headless(ignore_frame, nullptr);
-    fps_set_sleeper(no_sleep);
-}
+void start() { bench_start_demo(); }
 
 void report(benchmark::State& state, double total_us, double items)
 {
     const double each = items > 0 ? total_us / items : 0;
     state.counters["us_each"] = each;
-    state.counters["x_memcpy"] = each / memcpy_256kib_us();
+    state.counters["x_memcpy"] = each / bench_memcpy_us();
 }
 
 // Whole runs of a scene: the figure is the mean time of one frame,

@@ -3,6 +3,8 @@
 // same run (x_memcpy).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,24 +20,6 @@
 
 namespace {
 
-double memcpy_us()
-{
-    static double us = 0;
-    if (us > 0) return us;
-    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
-    const int rounds = 2000;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; i++) {
-        std::memcpy(b.data(), a.data(), b.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
-    return us;
-}
-
-void no_frame(const Image*, void*) {}
-
 // The frame durations the clock measured; pacing asks to sleep after every
 // frame once the target rate is 1, and nothing sleeps here.
 std::vector<double>* frame_times = nullptr;
@@ -46,7 +30,7 @@ void record_frame(int32_t)
 
 void start_once()
 {
-    if (!work_image) demo_start_headless(no_frame, nullptr);
+    bench_start_demo();
     fps_set_sleeper(record_frame);
 }
 
@@ -66,9 +50,9 @@ void run_scene(benchmark::State& state, void (*scene)())
     const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     state.counters["frames"] = static_cast<double>(times.size());
     state.counters["us_per_frame"] = mean;
-    state.counters["x_memcpy"] = mean / memcpy_us();
+    state.counters["x_memcpy"] = mean / bench_memcpy_us();
     state.counters["worst_frame_us"] = worst;
-    state.counters["worst_x_memcpy"] = worst / memcpy_us();
+    state.counters["worst_x_memcpy"] = worst / bench_memcpy_us();
 }
 
 void BM_scene_aquarella(benchmark::State& state) { run_scene(state, scene_aquarella); }
@@ -78,7 +62,7 @@ BENCHMARK(BM_scene_clouds)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void per_iteration(benchmark::State& state, double us)
 {
-    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / memcpy_us();
+    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / bench_memcpy_us();
 }
 
 Image* canvas_of(uint32_t colour)
@@ -109,7 +93,7 @@ void BM_fill_whole_canvas(benchmark::State& state)
     }
     state.counters["generations"] = static_cast<double>(generations) / static_cast<double>(state.iterations());
     state.counters["us_per_8_generations"] = 8 * us / static_cast<double>(generations);
-    state.counters["x8_memcpy"] = 8 * us / static_cast<double>(generations) / memcpy_us();
+    state.counters["x8_memcpy"] = 8 * us / static_cast<double>(generations) / bench_memcpy_us();
     fill_free(&fill);
     img_destroy(&canvas);
 }

@@ -3,6 +3,8 @@
 // same run (x_memcpy).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,22 +16,6 @@
 #include "platform/fps.h"
 
 namespace {
-
-double memcpy_us()
-{
-    static double us = 0;
-    if (us > 0) return us;
-    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
-    const int rounds = 2000;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; i++) {
-        std::memcpy(b.data(), a.data(), b.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
-    return us;
-}
 
 // Hills of earth on bedrock over rock, with water, grass and trees, much as
 // the scene draws them.
@@ -83,7 +69,7 @@ void BM_partixel_step_landscape(benchmark::State& state)
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
     state.counters["us_per_step"] = us;
-    state.counters["x_memcpy"] = us / memcpy_us();
+    state.counters["x_memcpy"] = us / bench_memcpy_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
@@ -100,7 +86,7 @@ void BM_partixel_step_air(benchmark::State& state)
     for (auto _ : state) partixel_step(automaton);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = us / memcpy_us();
+    state.counters["x_memcpy"] = us / bench_memcpy_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
@@ -114,19 +100,15 @@ void BM_partixel_attach(benchmark::State& state)
     for (auto _ : state) partixel_attach(automaton, grid);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = us / memcpy_us();
+    state.counters["x_memcpy"] = us / bench_memcpy_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
 BENCHMARK(BM_partixel_attach)->Unit(benchmark::kMicrosecond);
 
-void no_frame(const Image*, void*) {}
-void no_sleep(int32_t) {}
-
 void BM_scene_finite_state(benchmark::State& state)
 {
-    if (!work_image) demo_start_headless(no_frame, nullptr);
-    fps_set_sleeper(no_sleep);
+    bench_start_demo();
     double us = 0;
     int32_t frames = 0;
     for (auto _ : state) {
@@ -138,7 +120,7 @@ void BM_scene_finite_state(benchmark::State& state)
     }
     const double per_frame = us / frames;
     state.counters["us_per_frame"] = per_frame;
-    state.counters["x_memcpy"] = per_frame / memcpy_us();
+    state.counters["x_memcpy"] = per_frame / bench_memcpy_us();
 }
 BENCHMARK(BM_scene_finite_state)->Unit(benchmark::kMillisecond)->Iterations(1);
 
