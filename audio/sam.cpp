@@ -53,7 +53,10 @@ void put32le(Bytes& out, uint32_t v)
     for (int k = 0; k < 4; k++) out.push_back(static_cast<unsigned char>(v >> (8 * k)));
 }
 
-void put_text(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void put_text(Bytes& out, std::string_view text)
+{
+    for (char ch : text) out.push_back(static_cast<unsigned char>(ch));
+}
 
 uint32_t get_le(const unsigned char* p, int32_t bytes)
 {

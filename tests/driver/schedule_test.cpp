@@ -107,3 +107,23 @@ TEST(ScheduleDeath, EscapeFadesOutAndExitsZero)
         },
         testing::ExitedWithCode(0), "frame 33 black=1\n$");
 }
+
+TEST(Schedule, FullPassWithEveryChanceSceneForced)
+{
+    headless_demo_start();
+    demo_force_random_scenes = true;
+    const auto runs = record_titles(demo_run_schedule_once);
+    demo_force_random_scenes = false;
+    std::vector<std::string> titles;
+    for (const auto& run : runs) titles.push_back(run.first);
+    const std::vector<std::string> expected = {
+        "STARS LIGHT 8", "SORT", "FINITE STATE", "SORT", "SCROLL", "SORT", "CLOUDS", "SORT",
+        "MUSIC MIX SHOW", "FLOOD FILL\n AQUARELLA", "HEIGHT FIELD", "3D BALLS",
+    };
+    EXPECT_EQ(titles, expected);
+    ASSERT_EQ(runs.size(), expected.size());
+    EXPECT_EQ(runs[8].second, 1500);
+    EXPECT_LE(runs[9].second, 1250);
+    EXPECT_EQ(runs[10].second, 501);
+    EXPECT_EQ(runs[11].second, 750);
+}

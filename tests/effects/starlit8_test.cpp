@@ -1,0 +1,113 @@
+#include "effects/starlit8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+Image* black(int32_t w, int32_t h)
+{
+    Image* image = img_new();
+    img_resize(image, w, h);
+    return image;
+}
+
+// One star with the given state, at (x, y).
+StarField* one_star(int32_t brightness, int32_t speed)
+{
+    StarField* field = starlit8_new();
+    starlit8_set_count(field, 1);
+    sample_set(field->brightness, 0, brightness);
+    sample_set(field->speed, 0, speed);
+    return field;
+}
+
+}  // namespace
+
+TEST(Starlit8, NewFieldSeedsItsStarsInRange)
+{
+    srandom(99);
+    StarField* field = starlit8_new();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->count, 256);
+    EXPECT_EQ(field->positions->count, 512);
+    for (int32_t i = 0; i < 256; i++) {
+        EXPECT_EQ(sample_get(field->positions, 2 * i) & 0xFFFF, 0);
+        EXPECT_LT(sample_get(field->positions, 2 * i) >> 16, 256);
+        EXPECT_LE(sample_get(field->brightness, i), 0xFF0000);
+        EXPECT_EQ(sample_get(field->upper, i), 0xFF0000);
+        const int32_t speed = std::abs(sample_get(field->speed, i));
+        EXPECT_GE(speed, 0x10000);
+        EXPECT_LT(speed, 0x50000);
+    }
+    starlit8_set_twinkle(field, 1);
+    for (int32_t i = 0; i < 256; i++) {
+        const int32_t speed = std::abs(sample_get(field->speed, i));
+        EXPECT_GE(speed, 0x10000);
+        EXPECT_LT(speed, 0x20000);
+    }
+    starlit8_free(&field);
+    EXPECT_EQ(field, nullptr);
+}
+
+TEST(Starlit8, BrightnessBouncesBetweenItsBounds)
+{
+    struct Case {
+        int32_t brightness, speed, after, speed_after;
+    } cases[] = {
+        {0xFF0000 - 0x10000, 0x20000, 0xFF0000, -0x20000},
+        {0x8000, -0x10000, 0, 0x10000},
+        {0x400000, 0x10000, 0x410000, 0x10000},
+    };
+    for (const Case& c : cases) {
+        StarField* field = one_star(c.brightness, c.speed);
+        starlit8_step(field);
+        EXPECT_EQ(sample_get(field->brightness, 0), c.after);
+        EXPECT_EQ(sample_get(field->speed, 0), c.speed_after);
+        starlit8_free(&field);
+    }
+}
+
+TEST(Starlit8, DrawsTheIntegerPartAsGrey)
+{
+    StarField* field = one_star(0x7FFFFF, 0);
+    Image* image = black(256, 256);
+    field->image = image;
+    sample_set(field->positions, 0, 10 << 16 | 0x1234);
+    sample_set(field->positions, 1, 20 << 16);
+    starlit8_draw(field);
+    EXPECT_EQ(img_get_pixel(image, 10, 20), 0x7F7F7Fu);
+    starlit8_free(&field);
+    img_destroy(&image);
+}
+
+TEST(Starlit8, DiagonalGlowOfAWhitePixel)
+{
+    Image* image = black(64, 64);
+    img_put_pixel(image, 30, 30, 0xFFFFFF);
+    starlit8_glow_x7(image);
+    int lit = 0;
+    for (int32_t y = 0; y < 64; y++)
+        for (int32_t x = 0; x < 64; x++) lit += img_get_pixel(image, x, y) != 0;
+    EXPECT_EQ(lit, 1 + 28);
+    for (int32_t a = 1; a <= 7; a++) {
+        const uint32_t grey = static_cast<uint32_t>(0xFF - 0x20 * a) * 0x010101u;
+        static const int32_t DIAGONALS[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& d : DIAGONALS) EXPECT_EQ(img_get_pixel(image, 30 + a * d[0], 30 + a * d[1]), grey) << a;
+    }
+    img_destroy(&image);
+}
+
+TEST(Starlit8, CrossGlowReachesAlongTheAxes)
+{
+    Image* image = black(64, 64);
+    img_put_pixel(image, 30, 30, 0xFFFFFF);
+    starlit8_glow_plus3(image);
+    EXPECT_EQ(img_get_pixel(image, 33, 30), 0x0F0F0Fu);   // 0xFF - 3 * 0x50
+    EXPECT_EQ(img_get_pixel(image, 30, 27), 0x0F0F0Fu);
+    EXPECT_EQ(img_get_pixel(image, 31, 31), 0u);
+    EXPECT_EQ(img_get_pixel(image, 34, 30), 0u);
+    img_destroy(&image);
+}
