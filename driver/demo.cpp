@@ -176,7 +176,7 @@ void demo_start()
         logo_fly->y = DEMO_HEIGHT - 16;
     }
 
-    // 16.
+    // 16. The word of the raster scene.
     demo_pick_word();
 
     // 17. The pointer sprite in place of the hidden X cursor.
