@@ -275,17 +275,17 @@ STROKES = {
 }
 
 
-def polylines(spec):
+def polylines(strokes):
     out = []
-    for part in spec.split("|"):
+    for part in strokes.split("|"):
         pts = [tuple(int(v) for v in p.split(",")) for p in part.split()]
         out.append(pts)
     return out
 
 
-def segments_of(spec, mapper=lambda p: p):
+def segments_of(strokes, mapper=lambda p: p):
     segs = []
-    for line in polylines(spec):
+    for line in polylines(strokes):
         pts = [mapper(p) for p in line]
         if len(pts) == 1:
             pts = pts * 2
