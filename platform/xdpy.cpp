@@ -44,6 +44,16 @@ bool xdpy_connected() { return xdpy.headless || (xdpy.connection && xdpy.window)
 
 int xdpy_root_depth() { return xdpy.connection ? DefaultDepth(xdpy.connection, 0) : 24; }
 
+// A lost connection cannot be ridden out: every later call would fail. Say so
+// in one line and end, rather than Xlib's several lines or a spin on a dead
+// socket.
+int xdpy_connection_lost(XDisplay* connection)
+{
+    std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 void xdpy_use_headless(FrameSink sink, void* user)
@@ -67,6 +77,7 @@ Display* xdpy_open()
             xdpy_error();
             return nullptr;
         }
+        XSetIOErrorHandler(xdpy_connection_lost);
     }
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
     if (!record) {
