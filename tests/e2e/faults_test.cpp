@@ -1,0 +1,236 @@
+// Faults under a running quondemo: the window unmapped, resized by hand, the
+// X server killed, and sound devices that refuse, fail or vanish. Each time
+// the demo must go on (or, without a server, end at once and say why).
+#include <gtest/gtest.h>
+// After gtest: Xlib's None and Bool macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "e2e/harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* AOSS = "/usr/lib/x86_64-linux-gnu/libaoss.so";
+
+size_t count_captures(const std::string& dir)
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        n += entry.path().filename().string().rfind("frame-", 0) == 0;
+    return n;
+}
+
+bool geometry_is(::Display* connection, Window window, unsigned want_w, unsigned want_h)
+{
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    return XGetGeometry(connection, window, &root, &x, &y, &w, &h, &border, &depth) && w == want_w &&
+           h == want_h;
+}
+
+// Waits until `done` holds, polling; false at the deadline.
+template <typename F>
+bool eventually(F done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+class RunningDemo : public testing::Test {
+protected:
+    void start(std::vector<std::string> args = {}, std::vector<std::string> env = {}, const std::string& dir = "")
+    {
+        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+        demo.emplace(server.name(), std::move(args), std::move(env), dir);
+        window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+        ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo->stderr_text();
+        ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
+    }
+    // Space a few times (each must be taken), then Escape: status 0.
+    void expect_responsive_then_escape()
+    {
+        for (int i = 0; i < 5; i++) {
+            e2e::press_key(server.connection(), window, XK_space);
+            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(demo->running()) << demo->stderr_text();
+        }
+        e2e::press_key(server.connection(), window, XK_Escape);
+        const e2e::ExitResult result = demo->wait_exit(20s);
+        ASSERT_TRUE(result.exited) << "no longer responsive to Escape";
+        EXPECT_EQ(result.status, 0) << demo->stderr_text();
+    }
+    e2e::Xvfb server;
+    std::optional<e2e::Demo> demo;
+    Window window = 0;
+};
+
+// The test's own connection must survive its server's death quietly.
+int ignore_io_error(::Display*) { return 0; }
+void stay_alive(::Display*, void*) {}
+
+std::string asan_with_preload()
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The preloaded wrapper comes before the sanitizer runtime in a test build.
+    return std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+}
+
+// An ALSA configuration whose default device is a file plugin writing to
+// `file` over a null device; `slave` replaces the null device when given.
+std::string alsa_config(const std::string& dir, const std::string& file, const std::string& slave = "quon_null")
+{
+    const std::string path = dir + "/asound.conf";
+    std::ofstream(path) << "pcm.!default {\n"
+                           "    type file\n"
+                           "    slave.pcm \"" << slave << "\"\n"
+                           "    file \"" << file << "\"\n"
+                           "    format \"raw\"\n"
+                           "}\n"
+                           "pcm.quon_null {\n"
+                           "    type null\n"
+                           "}\n";
+    return path;
+}
+
+}  // namespace
+
+TEST_F(RunningDemo, UnmappedWindowGetsNoPixelsButFramesGoOnAndItMapsBack)
+{
+    // Capture shows that frames are still made while nothing is drawn.
+    start({"--capture"});
+    ::Display* x = server.connection();
+    XUnmapWindow(x, window);
+    XSync(x, False);
+    ASSERT_TRUE(eventually([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x, window, &a) && a.map_state == IsUnmapped;
+    }, 5s));
+    const size_t before = count_captures(demo->workdir());
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(demo->running()) << demo->stderr_text();
+    EXPECT_GT(count_captures(demo->workdir()), before + 10) << "frames stopped while unmapped";
+
+    XMapWindow(x, window);
+    XSync(x, False);
+    ASSERT_TRUE(e2e::wait_viewable(x, window, 5s));
+    // A freshly mapped window shows its background until a frame lands.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<uint32_t> pixels = e2e::window_pixels(x, window, 256, 256);
+        return !pixels.empty() &&
+               std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0x0080FF; });
+    }, 5s)) << "nothing drawn after mapping again";
+    expect_responsive_then_escape();
+}
+
+TEST_F(RunningDemo, WindowResizedByHandIsSetBackAtTheNextFrame)
+{
+    start();
+    ::Display* x = server.connection();
+    const struct {
+        unsigned width, height;
+    } sizes[] = {{100, 50}, {400, 300}, {1, 1}, {256, 255}};
+    for (const auto& size : sizes) {
+        XResizeWindow(x, window, size.width, size.height);
+        XSync(x, False);
+        EXPECT_TRUE(eventually([&] { return geometry_is(x, window, 256, 256); }, 3s))
+            << "left at " << size.width << " x " << size.height;
+        ASSERT_TRUE(demo->running()) << demo->stderr_text();
+    }
+    expect_responsive_then_escape();
+}
+
+TEST_F(RunningDemo, KilledServerEndsItPromptlyWithOneLineAndStatusOne)
+{
+    start();
+    std::this_thread::sleep_for(500ms);   // into the frames
+    // Kept to the end: the server's own teardown still talks to it.
+    XSetIOErrorHandler(ignore_io_error);
+    XSetIOErrorExitHandler(server.connection(), stay_alive, nullptr);
+    const std::string name = server.name();
+    server.kill_server();
+    const e2e::ExitResult result = demo->wait_exit(5s);
+    ASSERT_TRUE(result.exited) << "still running 5 s after its server died";
+    EXPECT_EQ(result.status, 1);
+    const std::string message = demo->stderr_text();
+    EXPECT_NE(message.find("\"" + name + "\""), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+// Sound devices that fail: the open refused by the sound system, and one
+// whose every write fails. The picture and the keys carry on, in silence.
+class FailingSound : public RunningDemo {
+protected:
+    void run_silently(const char* file, const char* slave)
+    {
+        if (access(AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+        const std::string dir = e2e::make_temp_dir();
+        const std::string target = *file ? std::string(file) : dir + "/dsp.raw";
+        start({}, {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + alsa_config(dir, target, slave),
+                   asan_with_preload()},
+              dir);
+        std::this_thread::sleep_for(2s);
+        ASSERT_TRUE(demo->running()) << demo->stderr_text();
+        EXPECT_EQ(demo->stdout_text().rfind("Sound: opening /dev/dsp\n", 0), 0u) << demo->stdout_text();
+        expect_responsive_then_escape();
+        demo.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+TEST_F(FailingSound, OpenRefusedBecauseItsDeviceIsMissing) { run_silently("", "quon_missing"); }
+
+TEST_F(FailingSound, EveryWriteRefused) { run_silently("/dev/full", "quon_null"); }
+
+// The device goes away mid-run: the file device writes into a pipe whose
+// reader takes some sound, then leaves. Writes fail from then on (the pipe
+// has no reader); the demo must go on without sound and without blocking.
+TEST_F(RunningDemo, SoundDeviceVanishingMidRunLeavesItRunningSilently)
+{
+    if (access(AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+    const std::string dir = e2e::make_temp_dir();
+    const std::string fifo = dir + "/dsp.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Close-on-exec: the demo must not hold a reader of its own.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    start({}, {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + alsa_config(dir, fifo), asan_with_preload()},
+          dir);
+    // Take about a second of sound, so the device was really working.
+    size_t heard = 0;
+    char buffer[8192];
+    const auto deadline = Clock::now() + 20s;
+    while (heard < 88200 && Clock::now() < deadline) {
+        const ssize_t n = read(reader, buffer, sizeof buffer);
+        if (n > 0)
+            heard += static_cast<size_t>(n);
+        else
+            std::this_thread::sleep_for(5ms);
+    }
+    close(reader);
+    ASSERT_GE(heard, 88200u) << "the device never played; stdout: " << demo->stdout_text();
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(demo->running()) << demo->stderr_text();
+    expect_responsive_then_escape();
+    demo.reset();
+    std::filesystem::remove_all(dir);
+}
