@@ -115,50 +115,69 @@ bool fast_pair(const Image* source, const Image* destination)
 __m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
+#if defined(__SSE2__)
+void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Black pixels shifted in at the row ends, one or two words at a time.
+__m128i before(__m128i v, int words) { return words == 1 ? _mm_slli_si128(v, 4) : _mm_slli_si128(v, 8); }
+__m128i after(__m128i v, int words) { return words == 1 ? _mm_srli_si128(v, 4) : _mm_srli_si128(v, 8); }
+#endif
+
 void glow_row(const uint32_t* s, uint32_t* d, int64_t w, int32_t shift)
 {
-    int64_t x = 0;
-    d[0] = glow_pixel(0, s[0], at(s, 1, w), shift);
-    x = 1;
 #if defined(__SSE2__)
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i keep = _mm_set1_epi8(static_cast<char>(0xFF >> shift));
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    // Per-byte shift: a 16-bit shift, then drop what crossed in from the
-    // upper byte. Two saturating adds equal min(255, m + l' + r').
-    for (; x + 4 < w; x += 4) {
-        const __m128i l = _mm_and_si128(_mm_srl_epi16(load(s + x - 1), count), keep);
-        const __m128i r = _mm_and_si128(_mm_srl_epi16(load(s + x + 1), count), keep);
-        const __m128i v = _mm_adds_epu8(_mm_adds_epu8(load(s + x), l), r);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, mask));
+    if (w >= 8) {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m128i keep = _mm_set1_epi8(static_cast<char>(0xFF >> shift));
+        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+        // Per-byte shift: a 16-bit shift, then drop what crossed in from the
+        // upper byte. Two saturating adds equal min(255, m + l' + r').
+        auto block = [&](int64_t x, __m128i l, __m128i m, __m128i r) {
+            l = _mm_and_si128(_mm_srl_epi16(l, count), keep);
+            r = _mm_and_si128(_mm_srl_epi16(r, count), keep);
+            store(d + x, _mm_and_si128(_mm_adds_epu8(_mm_adds_epu8(m, l), r), mask));
+        };
+        // The end blocks build their outside neighbour from black; the last
+        // one may rewrite words of the inner loop with the same values.
+        const __m128i first = load(s), last = load(s + w - 4);
+        block(0, before(first, 1), first, load(s + 1));
+        for (int64_t x = 4; x + 4 < w; x += 4) block(x, load(s + x - 1), load(s + x), load(s + x + 1));
+        block(w - 4, load(s + w - 5), last, after(last, 1));
+        return;
     }
 #endif
-    for (; x < w; x++) d[x] = glow_pixel(s[x - 1], s[x], at(s, x + 1, w), shift);
+    for (int64_t x = 0; x < w; x++) d[x] = glow_pixel(at(s, x - 1, w), s[x], at(s, x + 1, w), shift);
 }
 
 void blur_row(const uint32_t* s, uint32_t* d, int64_t w)
 {
-    int64_t x = 0;
-    for (; x < std::min<int64_t>(2, w); x++)
-        d[x] = blur_pixel(at(s, x - 2, w), at(s, x - 1, w), s[x], at(s, x + 1, w), at(s, x + 2, w));
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    // Channels widened to 16 bits: the sum is at most 2040.
-    auto half = [&](__m128i a, __m128i b, __m128i m, __m128i dd, __m128i e, bool high) {
-        auto wide = [&](__m128i v) { return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
-        __m128i sum = _mm_add_epi16(_mm_add_epi16(wide(a), wide(b)), _mm_add_epi16(wide(dd), wide(e)));
-        sum = _mm_add_epi16(sum, _mm_slli_epi16(wide(m), 2));
-        return _mm_srli_epi16(sum, 3);
-    };
-    for (; x + 6 <= w; x += 4) {
-        const __m128i a = load(s + x - 2), b = load(s + x - 1), m = load(s + x);
-        const __m128i dd = load(s + x + 1), e = load(s + x + 2);
-        const __m128i v = _mm_packus_epi16(half(a, b, m, dd, e, false), half(a, b, m, dd, e, true));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, mask));
+    if (w >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+        // Channels widened to 16 bits: the sum is at most 2040.
+        auto half = [&](__m128i a, __m128i b, __m128i m, __m128i dd, __m128i e, bool high) {
+            auto wide = [&](__m128i v) { return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            __m128i sum = _mm_add_epi16(_mm_add_epi16(wide(a), wide(b)), _mm_add_epi16(wide(dd), wide(e)));
+            sum = _mm_add_epi16(sum, _mm_slli_epi16(wide(m), 2));
+            return _mm_srli_epi16(sum, 3);
+        };
+        auto block = [&](int64_t x, __m128i a, __m128i b, __m128i m, __m128i dd, __m128i e) {
+            const __m128i v = _mm_packus_epi16(half(a, b, m, dd, e, false), half(a, b, m, dd, e, true));
+            store(d + x, _mm_and_si128(v, mask));
+        };
+        const __m128i first = load(s), last = load(s + w - 4);
+        block(0, before(first, 2), before(first, 1), first, load(s + 1), load(s + 2));
+        int64_t x = 4;
+        for (; x + 6 <= w; x += 4)
+            block(x, load(s + x - 2), load(s + x - 1), load(s + x), load(s + x + 1), load(s + x + 2));
+        // Inner loads reach two words ahead: one more whole block closes the gap.
+        if (x < w - 4) block(w - 6, load(s + w - 8), load(s + w - 7), load(s + w - 6), load(s + w - 5), last);
+        block(w - 4, load(s + w - 6), load(s + w - 5), last, after(last, 1), after(last, 2));
+        return;
     }
 #endif
-    for (; x < w; x++)
+    for (int64_t x = 0; x < w; x++)
         d[x] = blur_pixel(at(s, x - 2, w), at(s, x - 1, w), s[x], at(s, x + 1, w), at(s, x + 2, w));
 }
 
