@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUON_AVX2 1
+#endif
 
 #include "image/blit.h"
 #include "image/colour.h"
@@ -123,6 +127,57 @@ __m128i before(__m128i v, int words) { return words == 1 ? _mm_slli_si128(v, 4) 
 __m128i after(__m128i v, int words) { return words == 1 ? _mm_srli_si128(v, 4) : _mm_srli_si128(v, 8); }
 #endif
 
+#if defined(QUON_AVX2)
+// The inner columns 32 bytes at a time where the processor has AVX2; the
+// same byte arithmetic as the 16-byte blocks. Each returns the first
+// column it left for them.
+bool has_avx2() { static const bool yes = __builtin_cpu_supports("avx2"); return yes; }
+
+__attribute__((target("avx2"))) int64_t glow_inner_avx2(const uint32_t* s, uint32_t* d, int64_t x, int64_t w,
+                                                        int32_t shift)
+{
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i keep = _mm256_set1_epi8(static_cast<char>(0xFF >> shift));
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 8 < w; x += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 1));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 1));
+        const __m256i v = _mm256_adds_epu8(_mm256_adds_epu8(m, _mm256_and_si256(_mm256_srl_epi16(l, count), keep)),
+                                           _mm256_and_si256(_mm256_srl_epi16(r, count), keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
+    }
+    return x;
+}
+
+// The blur in bytes, without widening: with a + b = 2 h1 + l1 and
+// d + e = 2 h2 + l2 (l1, l2 the low bits), floor((a + b + d + e) / 4) =
+// floor((h1 + h2 + (l1 & l2)) / 2) = q, and (a + b + d + e + 4 m) >> 3 =
+// floor((q + m) / 2). Each halving is the rounding-up average minus the
+// low bit it added.
+__attribute__((target("avx2"))) int64_t blur_inner_avx2(const uint32_t* s, uint32_t* d, int64_t x, int64_t w)
+{
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 10 <= w; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 2));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 1));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 1));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 2));
+        const __m256i l1 = _mm256_and_si256(_mm256_xor_si256(a, b), one);
+        const __m256i l2 = _mm256_and_si256(_mm256_xor_si256(dd, e), one);
+        const __m256i h1 = _mm256_sub_epi8(_mm256_avg_epu8(a, b), l1);
+        const __m256i h2 = _mm256_sub_epi8(_mm256_avg_epu8(dd, e), l2);
+        const __m256i odd = _mm256_andnot_si256(_mm256_and_si256(l1, l2), _mm256_xor_si256(h1, h2));
+        const __m256i q = _mm256_sub_epi8(_mm256_avg_epu8(h1, h2), _mm256_and_si256(odd, one));
+        const __m256i v = _mm256_sub_epi8(_mm256_avg_epu8(q, m), _mm256_and_si256(_mm256_xor_si256(q, m), one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
+    }
+    return x;
+}
+#endif
+
 void glow_row(const uint32_t* s, uint32_t* d, int64_t w, int32_t shift)
 {
 #if defined(__SSE2__)
@@ -141,7 +196,11 @@ void glow_row(const uint32_t* s, uint32_t* d, int64_t w, int32_t shift)
         // one may rewrite words of the inner loop with the same values.
         const __m128i first = load(s), last = load(s + w - 4);
         block(0, before(first, 1), first, load(s + 1));
-        for (int64_t x = 4; x + 4 < w; x += 4) block(x, load(s + x - 1), load(s + x), load(s + x + 1));
+        int64_t x = 4;
+#if defined(QUON_AVX2)
+        if (has_avx2()) x = glow_inner_avx2(s, d, x, w, shift);
+#endif
+        for (; x + 4 < w; x += 4) block(x, load(s + x - 1), load(s + x), load(s + x + 1));
         block(w - 4, load(s + w - 5), last, after(last, 1));
         return;
     }
@@ -169,6 +228,9 @@ void blur_row(const uint32_t* s, uint32_t* d, int64_t w)
         const __m128i first = load(s), last = load(s + w - 4);
         block(0, before(first, 2), before(first, 1), first, load(s + 1), load(s + 2));
         int64_t x = 4;
+#if defined(QUON_AVX2)
+        if (has_avx2()) x = blur_inner_avx2(s, d, x, w);
+#endif
         for (; x + 6 <= w; x += 4)
             block(x, load(s + x - 2), load(s + x - 1), load(s + x), load(s + x + 1), load(s + x + 2));
         // Inner loads reach two words ahead: one more whole block closes the gap.
