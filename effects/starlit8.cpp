@@ -1,10 +1,21 @@
 #include "effects/starlit8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUON_AVX2 1
+#endif
 
 #include "image/blit.h"
 #include "image/colour.h"
+#include "image/imgfx.h"
 
 Diagnostics starlit8_diagnostics = {"STARLIT8 error", false};
 
@@ -28,15 +39,9 @@ Image* diagonal_scratch = nullptr;
 
 enum class GlowShape { plus, diagonal };
 
-void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
+// The glow as passes: per step a darken of the copy and four additive blits.
+void glow_passes(Image* image, Image* scratch, GlowShape shape, uint32_t darken, int32_t reach)
 {
-    if (!img_usable(image)) return;
-    Image*& scratch = shape == GlowShape::plus ? plus_scratch : diagonal_scratch;
-    if (!scratch) scratch = img_clone(image);
-    if (!scratch || scratch->width != image->width || scratch->height != image->height) {
-        starlit8_error();
-        return;
-    }
     img_copy(image, scratch);
     const int32_t w = scratch->width, h = scratch->height;
     for (int32_t a = 1; a <= reach; a++) {
@@ -53,6 +58,135 @@ void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach
             img_blit_add(scratch, image, 0, 0, -a, a, w, h);
         }
     }
+}
+
+// The same glow in one pass. Saturating adds of non-negative channels
+// commute and associate, and a darken repeated a times is one darken by
+// a * darken (clamped at 255), so each pixel is its old value plus, for every
+// step a, its four neighbours at distance a darkened by a * darken. The
+// original lies in a copy with a black margin of reach words, so the
+// neighbours past the edges add nothing and the inner loop has no bounds
+// tests. Every pixel of an image at least 2 x 2 is written by some blit of
+// the first step, so every result has its top byte cleared.
+struct GlowTerms {
+    int32_t count = 0;
+    int64_t offset[64];     // word offsets into the bordered copy
+    uint32_t level[16];     // darken of each step; four terms per step
+};
+
+std::vector<uint32_t> bordered;
+int64_t bordered_w = 0, bordered_h = 0;
+
+uint32_t step_level(uint32_t darken, int32_t a)
+{
+    uint32_t level = 0;
+    for (int c = 0; c < 3; c++) level |= std::min<uint32_t>(255, a * ((darken >> (8 * c)) & 0xFF)) << (8 * c);
+    return level;
+}
+
+// Pixels [x, w) of one row, one at a time.
+void glow_row_plain(const uint32_t* o, uint32_t* d, int64_t x, int64_t w, const GlowTerms& t)
+{
+    for (; x < w; x++) {
+        uint32_t v = d[x];
+        for (int32_t k = 0; k < t.count; k++) v = imgfx_add_rgb(v, imgfx_sub_rgb(o[x + t.offset[k]], t.level[k / 4]));
+        d[x] = v;
+    }
+}
+
+#if defined(QUON_AVX2)
+bool has_avx2() { static const bool yes = __builtin_cpu_supports("avx2"); return yes; }
+
+__attribute__((target("avx2"))) int64_t glow_row_avx2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    int64_t x = 0;
+    // Two blocks at once and the four terms of a step written out, so the
+    // offsets and the level are loaded once for both.
+    for (; x + 16 <= w; x += 16) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x + 8));
+        for (int32_t k = 0; k < t.count; k += 4) {
+            const __m256i level = _mm256_set1_epi32(static_cast<int>(t.level[k / 4]));
+            for (int32_t n = k; n < k + 4; n++) {
+                const uint32_t* p = o + x + t.offset[n];
+                v = _mm256_adds_epu8(v, _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), level));
+                u = _mm256_adds_epu8(u, _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), level));
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x + 8), _mm256_and_si256(u, mask));
+    }
+    return x;
+}
+#endif
+
+int64_t glow_row_sse2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
+{
+    int64_t x = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= w; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        for (int32_t k = 0; k < t.count; k += 4) {
+            const __m128i level = _mm_set1_epi32(static_cast<int>(t.level[k / 4]));
+            for (int32_t n = k; n < k + 4; n++) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + x + t.offset[n]));
+                v = _mm_adds_epu8(v, _mm_subs_epu8(s, level));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, mask));
+    }
+#endif
+    return x;
+}
+
+void glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
+{
+    const int64_t w = image->width, h = image->height, r = reach;
+    const int64_t bw = w + 2 * r, bh = h + 2 * r;
+    if (bw != bordered_w || bh != bordered_h) {
+        bordered.assign(static_cast<size_t>(bw * bh), 0);
+        bordered_w = bw;
+        bordered_h = bh;
+    }
+    for (int64_t y = 0; y < h; y++) {
+        const uint32_t* s = image->pixels + y * w;
+        uint32_t* o = bordered.data() + (y + r) * bw + r;
+        for (int64_t x = 0; x < w; x++) o[x] = s[x] & 0xFFFFFFu;
+    }
+    GlowTerms t;
+    for (int32_t a = 1; a <= reach; a++) {
+        t.level[a - 1] = step_level(darken, a);
+        const int64_t plus[4][2] = {{a, 0}, {-a, 0}, {0, a}, {0, -a}};
+        const int64_t diagonal[4][2] = {{a, a}, {-a, a}, {a, -a}, {-a, -a}};
+        for (const auto& o : shape == GlowShape::plus ? plus : diagonal) t.offset[t.count++] = o[1] * bw + o[0];
+    }
+    for (int64_t y = 0; y < h; y++) {
+        const uint32_t* o = bordered.data() + (y + r) * bw + r;
+        uint32_t* d = image->pixels + y * w;
+        int64_t x = 0;
+#if defined(QUON_AVX2)
+        if (has_avx2()) x = glow_row_avx2(o, d, w, t);
+#endif
+        if (x == 0) x = glow_row_sse2(o, d, w, t);
+        glow_row_plain(o, d, x, w, t);
+    }
+}
+
+void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
+{
+    if (!img_usable(image)) return;
+    Image*& scratch = shape == GlowShape::plus ? plus_scratch : diagonal_scratch;
+    if (!scratch) scratch = img_clone(image);
+    if (!scratch || scratch->width != image->width || scratch->height != image->height) {
+        starlit8_error();
+        return;
+    }
+    if (image->width >= 2 && image->height >= 2 && reach >= 1 && reach <= 16)
+        glow_fused(image, shape, darken, reach);
+    else
+        glow_passes(image, scratch, shape, darken, reach);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "image/blit.h"
+#include "image/colour.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -110,4 +113,56 @@ TEST(Starlit8, CrossGlowReachesAlongTheAxes)
     EXPECT_EQ(img_get_pixel(image, 31, 31), 0u);
     EXPECT_EQ(img_get_pixel(image, 34, 30), 0u);
     img_destroy(&image);
+}
+
+namespace {
+
+// The glow as the plain passes: per step, darken the copy and add it at the
+// four offsets with the blits.
+void glow_by_passes(Image* image, bool diagonal, uint32_t darken, int32_t reach)
+{
+    Image* copy = img_clone(image);
+    const int32_t w = image->width, h = image->height;
+    for (int32_t a = 1; a <= reach; a++) {
+        img_sub_colour(copy, darken);
+        const int32_t offsets[4][2] = {{-a, diagonal ? -a : 0}, {a, diagonal ? -a : 0},
+                                       {diagonal ? a : 0, a}, {diagonal ? -a : 0, diagonal ? a : -a}};
+        for (const auto& o : offsets) img_blit_add(copy, image, 0, 0, o[0], o[1], w, h);
+    }
+    img_destroy(&copy);
+}
+
+}  // namespace
+
+TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
+{
+    struct Case {
+        void (*glow)(Image*);
+        bool diagonal;
+        uint32_t darken;
+        int32_t reach;
+    };
+    const Case cases[] = {{starlit8_glow_plus3, false, 0x505050, 3}, {starlit8_glow_plus7, false, 0x202020, 7},
+                          {starlit8_glow_plus15, false, 0x101010, 15}, {starlit8_glow_x3, true, 0x505050, 3},
+                          {starlit8_glow_x7, true, 0x202020, 7},       {starlit8_glow_x15, true, 0x101010, 15}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        // Sparse bright stars, dense dim noise and stray top bytes.
+        for (int density : {50, 2}) {
+            Image* fast = black(64, 64);
+            for (size_t i = 0; i < img_pixel_count(fast); i++) {
+                seed = seed * 1664525u + 1013904223u;
+                fast->pixels[i] = (seed >> 8) % static_cast<uint32_t>(density) == 0 ? seed : (seed >> 4) & 0x030303;
+            }
+            Image* plain = img_clone(fast);
+            c.glow(fast);
+            glow_by_passes(plain, c.diagonal, c.darken, c.reach);
+            int differ = 0;
+            for (size_t i = 0; i < img_pixel_count(fast); i++) differ += fast->pixels[i] != plain->pixels[i];
+            EXPECT_EQ(differ, 0) << "reach " << c.reach << (c.diagonal ? " diagonal" : " cross") << " density "
+                                 << density;
+            img_destroy(&fast);
+            img_destroy(&plain);
+        }
+    }
 }
