@@ -2,7 +2,9 @@
 #include "effects/ball3d.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/sine.h"
 #include "image/imgfx.h"
@@ -23,9 +25,52 @@ Ball3D* ball3d_new()
     return ball;
 }
 
+namespace {
+
+// The walk without the light range line: within one latitude row a later
+// step overwrites an earlier one on the same pixel, so the row is walked
+// backwards and only the first step to reach each pixel is shaded and
+// written; rows outside the image are skipped. The shades of the 511
+// capped light values are computed once per call.
+void draw_rows(const Ball3D* ball)
+{
+    Image* image = ball->image;
+    const int32_t w = image->width, h_image = image->height;
+    const int64_t r = ball->radius, lx = ball->light_x, ly = ball->light_y, lz = ball->light_z;
+    constexpr int32_t quarter = SINE_SIZE / 4, steps = SINE_SIZE / 2;
+    uint32_t shade[511];
+    for (int32_t v = -255; v <= 255; v++) {
+        const uint32_t grey = static_cast<uint32_t>(v < 0 ? -v : v) * 0x010101u;
+        shade[v + 255] = v >= 0 ? imgfx_add_rgb(ball->colour, grey) : imgfx_sub_rgb(ball->colour, grey);
+    }
+    std::vector<int32_t> row_of(static_cast<size_t>(w), -1);   // last row that wrote each column
+    const int16_t* sine = SINE_TABLE.data();                    // steps 0 .. 511: no wrap needed
+    const int16_t* cosine = SINE_TABLE.data() + quarter;
+    for (int32_t i = 0; i < steps; i++) {
+        const int64_t h = (r * cosine[i]) >> 15;
+        const int64_t py = ball->y + h;
+        if (py < 0 || py >= h_image) continue;
+        const int64_t rho = (r * sine[i]) >> 15;
+        const int64_t hl = h * ly;
+        uint32_t* row = image->pixels + static_cast<size_t>(py) * static_cast<size_t>(w);
+        for (int32_t j = steps - 1; j >= 0; j--) {
+            const int64_t dx = (rho * cosine[j]) >> 15;
+            const int64_t px = ball->x + dx;
+            if (px < 0 || px >= w || row_of[static_cast<size_t>(px)] == i) continue;
+            row_of[static_cast<size_t>(px)] = i;
+            const int64_t dz = (rho * sine[j]) >> 15;
+            const int64_t v = (dz * lz + hl + dx * lx) / 9;
+            row[px] = shade[std::clamp<int64_t>(static_cast<int32_t>(v), -255, 255) + 255];
+        }
+    }
+}
+
+}  // namespace
+
 void ball3d_draw(Ball3D* ball)
 {
     if (!ball || !img_usable(ball->image)) return diag_report(ball3d_diagnostics);
+    if (!ball3d_diagnostics.enabled) return draw_rows(ball);
     Image* image = ball->image;
     const int32_t w = image->width, h_image = image->height;
     // 64-bit products: a radius or light vector set by hand must not overflow.
