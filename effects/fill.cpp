@@ -174,28 +174,39 @@ namespace {
 
 struct RainbowEntry {
     uint32_t colour;
-    uint32_t index;
+    uint32_t index;   // EMPTY marks a free slot
 };
 
-// The rainbow sorted by colour, one entry per colour holding its highest
-// index, so a lookup is a binary search instead of a walk of 1536 entries.
-const std::array<RainbowEntry, RAINBOW_SIZE>& rainbow_by_colour(size_t* entries)
+constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+constexpr uint32_t SLOT_BITS = 12;   // 4096 slots for 1536 colours: short probes
+
+uint32_t slot_of(uint32_t colour) { return (colour * 2654435761u) >> (32 - SLOT_BITS); }
+
+// The rainbow as an open-addressed hash of colour to its highest index, so a
+// lookup is one or two probes instead of a walk of 1536 entries.
+const std::array<RainbowEntry, 1u << SLOT_BITS>& rainbow_by_colour()
 {
-    static std::array<RainbowEntry, RAINBOW_SIZE> table;
-    static size_t count = 0;
-    if (count == 0) {
-        for (int32_t i = 0; i < RAINBOW_SIZE; i++)
-            table[static_cast<size_t>(i)] = {RAINBOW_TABLE[static_cast<size_t>(i)], static_cast<uint32_t>(i)};
-        std::sort(table.begin(), table.end(), [](const RainbowEntry& a, const RainbowEntry& b) {
-            return a.colour != b.colour ? a.colour < b.colour : a.index > b.index;
-        });
-        // Keep the first (highest-index) entry of each colour.
-        auto end = std::unique(table.begin(), table.end(),
-                               [](const RainbowEntry& a, const RainbowEntry& b) { return a.colour == b.colour; });
-        count = static_cast<size_t>(end - table.begin());
+    static std::array<RainbowEntry, 1u << SLOT_BITS> table;
+    static bool built = false;
+    if (!built) {
+        table.fill({0, EMPTY});
+        for (int32_t i = 0; i < RAINBOW_SIZE; i++) {
+            const uint32_t colour = RAINBOW_TABLE[static_cast<size_t>(i)];
+            uint32_t slot = slot_of(colour);
+            while (table[slot].index != EMPTY && table[slot].colour != colour) slot = (slot + 1) & (table.size() - 1);
+            table[slot] = {colour, static_cast<uint32_t>(i)};   // a later index of the same colour wins
+        }
+        built = true;
     }
-    *entries = count;
     return table;
+}
+
+uint32_t rainbow_lookup(const std::array<RainbowEntry, 1u << SLOT_BITS>& table, uint32_t colour)
+{
+    for (uint32_t slot = slot_of(colour);; slot = (slot + 1) & (table.size() - 1)) {
+        if (table[slot].index == EMPTY) return 0;
+        if (table[slot].colour == colour) return table[slot].index;
+    }
 }
 
 }  // namespace
@@ -212,10 +223,7 @@ Image* fill_rainbow_index(const Image* image)
         diag_report(fill_diagnostics);
         return nullptr;
     }
-    size_t entries = 0;
-    const auto& table = rainbow_by_colour(&entries);
-    const auto* first = table.data();
-    const auto* last = table.data() + entries;
+    const auto& table = rainbow_by_colour();
     uint32_t* pixels = index->pixels;
     const size_t total = img_pixel_count(index);
     // Neighbours mostly share a colour: remember the last lookup.
@@ -224,9 +232,7 @@ Image* fill_rainbow_index(const Image* image)
     for (size_t i = 0; i < total; i++) {
         const uint32_t colour = pixels[i];
         if (!have_last || colour != last_colour) {
-            const auto* hit = std::lower_bound(first, last, colour,
-                                               [](const RainbowEntry& e, uint32_t c) { return e.colour < c; });
-            last_index = (hit != last && hit->colour == colour) ? hit->index : 0;
+            last_index = rainbow_lookup(table, colour);
             last_colour = colour;
             have_last = true;
         }
