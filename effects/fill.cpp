@@ -251,8 +251,13 @@ void fill_cycle_colours(Image* index, Image* image, int32_t shift)
     // The shift reduced once to 0 .. 1535 keeps every sum non-negative.
     const uint32_t step = static_cast<uint32_t>(((shift % RAINBOW_SIZE) + RAINBOW_SIZE) % RAINBOW_SIZE);
     const size_t total = img_pixel_count(image);
+    constexpr uint32_t size = RAINBOW_SIZE;
     for (size_t i = 0; i < total; i++) {
-        const uint32_t moved = (index->pixels[i] % RAINBOW_SIZE + step) % RAINBOW_SIZE;
+        // Indices are below the size after the first use: a compare then
+        // spares the two divisions.
+        const uint32_t v = index->pixels[i];
+        uint32_t moved = (v < size ? v : v % size) + step;
+        if (moved >= size) moved -= size;
         index->pixels[i] = moved;
         image->pixels[i] = RAINBOW_TABLE[moved];
     }

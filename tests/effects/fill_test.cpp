@@ -414,3 +414,24 @@ TEST(FillCycle, ShiftMovesIndicesAroundTheRainbow)
         img_destroy(&image);
     }
 }
+
+TEST(FillCycle, AnyIndexWordMovesAsByThePlainRemainders)
+{
+    const uint32_t words[] = {0, 1, 1535, 1536, 1537, 3 * 1536 + 5, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    for (int32_t shift : {0, 7, -7, 1535, -1536, 40000, -40000}) {
+        Image* index = img_new();
+        Image* image = img_new();
+        img_resize(index, 8, 1);
+        img_resize(image, 8, 1);
+        for (int32_t i = 0; i < 8; i++) index->pixels[i] = words[i];
+        fill_cycle_colours(index, image, shift);
+        const uint32_t step = static_cast<uint32_t>(((shift % 1536) + 1536) % 1536);
+        for (int32_t i = 0; i < 8; i++) {
+            const uint32_t want = (words[i] % 1536 + step) % 1536;
+            EXPECT_EQ(index->pixels[i], want) << words[i] << " shift " << shift;
+            EXPECT_EQ(image->pixels[i], RAINBOW_TABLE[want]);
+        }
+        img_destroy(&index);
+        img_destroy(&image);
+    }
+}
