@@ -43,7 +43,10 @@ void draw_rows(const Ball3D* ball)
         const uint32_t grey = static_cast<uint32_t>(v < 0 ? -v : v) * 0x010101u;
         shade[v + 255] = v >= 0 ? imgfx_add_rgb(ball->colour, grey) : imgfx_sub_rgb(ball->colour, grey);
     }
-    std::vector<int32_t> row_of(static_cast<size_t>(w), -1);   // last row that wrote each column
+    // Last row that wrote each column; kept between calls so a frame
+    // allocates nothing once the widest image has been drawn.
+    static std::vector<int32_t> row_of;
+    row_of.assign(static_cast<size_t>(w), -1);
     const int16_t* sine = SINE_TABLE.data();                    // steps 0 .. 511: no wrap needed
     const int16_t* cosine = SINE_TABLE.data() + quarter;
     for (int32_t i = 0; i < steps; i++) {
