@@ -12,6 +12,14 @@
 #include <cstring>
 #include <memory>
 
+// The whole-sample loops are built twice, plain and for AVX2, and the loader
+// picks the one the processor runs; both give the same words.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SAMPLE_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define SAMPLE_WIDE
+#endif
+
 Diagnostics sample_diagnostics = {"SAMPLE error", false};
 
 static void sample_error() { diag_report(sample_diagnostics); }
@@ -217,16 +225,25 @@ int32_t sample_argmin(const Sample* sample)
     return best;
 }
 
-int32_t sample_max(const Sample* sample)
+// Values rather than positions, so the loops vectorise.
+SAMPLE_WIDE int32_t sample_max(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
-    return *std::max_element(sample->items, sample->items + sample->count);
+    const int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    int32_t high = items[0];
+    for (int32_t i = 1; i < count; ++i) high = std::max(high, items[i]);
+    return high;
 }
 
-int32_t sample_min(const Sample* sample)
+SAMPLE_WIDE int32_t sample_min(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
-    return *std::min_element(sample->items, sample->items + sample->count);
+    const int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    int32_t low = items[0];
+    for (int32_t i = 1; i < count; ++i) low = std::min(low, items[i]);
+    return low;
 }
 
 void sample_mul(Sample* sample, const Sample* other)
@@ -239,7 +256,7 @@ void sample_mul(Sample* sample, const Sample* other)
         a[i] = wrap(static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(b[i]));
 }
 
-void sample_add(Sample* sample, const Sample* other)
+SAMPLE_WIDE void sample_add(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
     const int32_t n = std::min(sample->count, other->count);
@@ -258,7 +275,7 @@ static bool sample_shift_valid(const Sample* sample, int32_t n)
     return false;
 }
 
-void sample_shr(Sample* sample, int32_t n)
+SAMPLE_WIDE void sample_shr(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
@@ -309,7 +326,7 @@ void sample_div(Sample* sample, int32_t divisor)
     for (int32_t i = 0; i < sample->count; ++i) sample->items[i] /= divisor;
 }
 
-void sample_normalize(Sample* sample, int32_t level)
+SAMPLE_WIDE void sample_normalize(Sample* sample, int32_t level)
 {
     if (!sample_usable(sample) || sample->count == 0) return;
     const int64_t high = sample_max(sample), low = sample_min(sample);

@@ -14,6 +14,14 @@
 #include <cstring>
 #include <numeric>
 
+// The fade is built twice, plain and for AVX2 (a 32-bit multiply SSE2 lacks);
+// the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SOUND_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUND_WIDE
+#endif
+
 Diagnostics sound_diagnostics = {"SOUND Error.", false};
 
 Sample* sound_tone_table = nullptr;
@@ -145,7 +153,7 @@ static const Sample* sound_envelope(int32_t count, int32_t start)
 }
 
 // sample_mul by the envelope, then sample_shr by 15, in one pass.
-static void sound_fade(Sample* sample, int32_t start)
+SOUND_WIDE static void sound_fade(Sample* sample, int32_t start)
 {
     if (!sound_usable(sample) || sample->count == 0) return;
     const Sample* envelope = sound_envelope(sample->count, start);
