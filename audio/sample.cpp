@@ -334,12 +334,18 @@ SAMPLE_WIDE void sample_normalize(Sample* sample, int32_t level)
     const int64_t scale = static_cast<int64_t>(static_cast<uint64_t>(int64_t{level}) << 32) / peak;
     // 32.32: keep the upper word of the 64-bit product (wrapping only for
     // levels near the 32-bit limit, which nothing uses).
+    // Only bits 32..63 of the product are kept, so with s = 2^32 hi + lo
+    // they are ((x * lo) >> 32) + x * hi modulo 2^32. lo is taken signed
+    // (32 x 32 products vectorise) and the 2^32 it lacks when its top bit is
+    // set becomes one more x.
     const uint64_t s = static_cast<uint64_t>(scale);
+    const int64_t lo = static_cast<int32_t>(static_cast<uint32_t>(s));
+    const uint32_t hi = static_cast<uint32_t>(s >> 32) + static_cast<uint32_t>((s >> 31) & 1);
     int32_t* items = sample->items;
     const int32_t count = sample->count;
     for (int32_t i = 0; i < count; ++i) {
-        const uint64_t product = static_cast<uint64_t>(int64_t{items[i]}) * s;
-        items[i] = static_cast<int32_t>(static_cast<int64_t>(product) >> 32);
+        const int64_t x = items[i];
+        items[i] = wrap(static_cast<uint32_t>((x * lo) >> 32) + static_cast<uint32_t>(x) * hi);
     }
 }
 

@@ -417,3 +417,33 @@ TEST(Sample, RawIntegersEveryWidthOrderAndSign)
     EXPECT_EQ(sample_read_raw(u8, sizeof u8, 12, 'l', 'u'), nullptr);
     EXPECT_EQ(sample_read_raw(u8, sizeof u8, 8, 'x', 'u'), nullptr);
 }
+
+TEST(Sample, NormalizeEqualsThe64BitProductOnEveryScale)
+{
+    // Levels and peaks that give scales with the low word's top bit set and
+    // clear, and a high word of 0, 1 and many.
+    std::vector<int32_t> in;
+    uint32_t x = 99;
+    for (int i = 0; i < 997; ++i) {
+        x = x * 1664525u + 1013904223u;
+        in.push_back(static_cast<int32_t>(x) >> (i % 17));
+    }
+    in.push_back(INT32_MIN);
+    in.push_back(INT32_MAX);
+    for (int32_t peak_at : {3, 1000, 32767, 65536, 1 << 20, INT32_MAX}) {
+        for (int32_t level : {1, 7, 8000, 32000, 1 << 30, INT32_MAX, -5, INT32_MIN}) {
+            std::vector<int32_t> v(in);
+            for (int32_t& e : v) e = static_cast<int32_t>(int64_t{e} % (int64_t{peak_at} + 1));
+            Owned s(v);
+            sample_normalize(s, level);
+            int64_t peak = 1;
+            for (int32_t e : v) peak = std::max(peak, e < 0 ? -int64_t{e} : int64_t{e});
+            const uint64_t scale = static_cast<uint64_t>(static_cast<int64_t>(static_cast<uint64_t>(int64_t{level}) << 32) / peak);
+            for (size_t i = 0; i < v.size(); ++i) {
+                const uint64_t product = static_cast<uint64_t>(int64_t{v[i]}) * scale;
+                ASSERT_EQ(s->items[i], static_cast<int32_t>(static_cast<int64_t>(product) >> 32))
+                    << "item " << v[i] << " level " << level << " peak " << peak;
+            }
+        }
+    }
+}
