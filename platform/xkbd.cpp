@@ -58,6 +58,10 @@ void xkbd_poll(Keyboard* keyboard)
     auto* connection = static_cast<XDisplay*>(xdpy_connection());
     if (!connection || !xdpy_window()) return;
     XEvent event;
+    // Releases are selected but never read; left queued, one would pile up
+    // for every key pressed.
+    while (XCheckWindowEvent(connection, xdpy_window(), KeyReleaseMask, &event)) {
+    }
     if (!XCheckWindowEvent(connection, xdpy_window(), KeyPressMask, &event)) return;
     // Keys without text (Shift, cursor keys) leave the buffer as it was.
     XLookupString(&event.xkey, keyboard->text, 8, nullptr, nullptr);

@@ -2,9 +2,14 @@
 // X server killed, and sound devices that refuse, fail or vanish. Each time
 // the demo must go on (or, without a server, end at once and say why).
 #include <gtest/gtest.h>
-// After gtest: Xlib's None and Bool macros clash with its names.
+// After gtest: Xlib's None and Bool macros clash with its names. Xlib's
+// Display is renamed, as the demo's own record has that name.
+#define Display XDisplay
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include "e2e/harness.h"
+#undef Display
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "e2e/harness.h"
+#include "platform/xdpy.h"
+#include "platform/xkbd.h"
 
 using namespace std::chrono_literals;
 
@@ -35,7 +41,7 @@ size_t count_captures(const std::string& dir)
     return n;
 }
 
-bool geometry_is(::Display* connection, Window window, unsigned want_w, unsigned want_h)
+bool geometry_is(XDisplay* connection, Window window, unsigned want_w, unsigned want_h)
 {
     Window root;
     int x, y;
@@ -85,8 +91,8 @@ protected:
 };
 
 // The test's own connection must survive its server's death quietly.
-int ignore_io_error(::Display*) { return 0; }
-void stay_alive(::Display*, void*) {}
+int ignore_io_error(XDisplay*) { return 0; }
+void stay_alive(XDisplay*, void*) {}
 
 std::string asan_with_preload()
 {
@@ -118,7 +124,7 @@ TEST_F(RunningDemo, UnmappedWindowGetsNoPixelsButFramesGoOnAndItMapsBack)
 {
     // Capture shows that frames are still made while nothing is drawn.
     start({"--capture"});
-    ::Display* x = server.connection();
+    XDisplay* x = server.connection();
     XUnmapWindow(x, window);
     XSync(x, False);
     ASSERT_TRUE(eventually([&] {
@@ -145,7 +151,7 @@ TEST_F(RunningDemo, UnmappedWindowGetsNoPixelsButFramesGoOnAndItMapsBack)
 TEST_F(RunningDemo, WindowResizedByHandIsSetBackAtTheNextFrame)
 {
     start();
-    ::Display* x = server.connection();
+    XDisplay* x = server.connection();
     const struct {
         unsigned width, height;
     } sizes[] = {{100, 50}, {400, 300}, {1, 1}, {256, 255}};
@@ -233,4 +239,37 @@ TEST_F(RunningDemo, SoundDeviceVanishingMidRunLeavesItRunningSilently)
     expect_responsive_then_escape();
     demo.reset();
     std::filesystem::remove_all(dir);
+}
+
+// Key releases are selected with the presses but never read; they must not
+// stay queued, one per key, for the length of the run.
+TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    setenv("DISPLAY", server.name().c_str(), 1);
+    Display* display = xdpy_open();
+    ASSERT_NE(display, nullptr);
+    Keyboard* keyboard = xkbd_new();
+    ASSERT_NE(keyboard, nullptr);
+    auto* connection = static_cast<XDisplay*>(xdpy_connection());
+    const Window window = xdpy_window();
+    ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
+
+    const std::string typed = "abcabcabcabcabcabcabcabcabcabc";
+    for (char ch : typed) e2e::press_key(server.connection(), window, static_cast<KeySym>(ch));
+    std::string got;
+    for (int poll = 0; poll < 400 && got.size() < typed.size(); poll++) {
+        XSync(connection, False);
+        xkbd_poll(keyboard);
+        if (keyboard->text[0]) got += keyboard->text[0];
+        keyboard->text[0] = 0;
+        if (!XPending(connection)) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(got, typed);
+    xkbd_poll(keyboard);   // the last release may follow the last press
+    XEvent event;
+    int releases = 0;
+    while (XCheckTypedWindowEvent(connection, window, KeyRelease, &event)) releases++;
+    EXPECT_EQ(releases, 0) << "key releases left queued";
 }
