@@ -8,6 +8,7 @@
 #include "image/blit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +16,14 @@
 
 #include "image/draw.h"
 #include "image/imgfx.h"
+
+// The keyed row is built twice, plain and for AVX2, and the loader picks
+// the one the processor runs; both give the same words.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BLIT_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define BLIT_WIDE
+#endif
 
 namespace {
 
@@ -32,6 +41,12 @@ void blit_clipped(const Diagnostics& diag, const Image* source, Image* destinati
     const int64_t j1 = std::min({int64_t{h}, sh - sy, dh - dy});
     if (i1 <= i0 || j1 <= j0) return;
     const size_t n = static_cast<size_t>(i1 - i0);
+    if (static_cast<int64_t>(n) == sw && static_cast<int64_t>(n) == dw) {
+        // Whole rows on both sides: one run in the same word order.
+        row(source->pixels + static_cast<size_t>((sy + j0) * sw), destination->pixels + static_cast<size_t>((dy + j0) * dw),
+            n * static_cast<size_t>(j1 - j0));
+        return;
+    }
     for (int64_t j = j0; j < j1; j++) {
         const uint32_t* s = source->pixels + static_cast<size_t>((sy + j) * sw + sx + i0);
         uint32_t* d = destination->pixels + static_cast<size_t>((dy + j) * dw + dx + i0);
@@ -60,13 +75,25 @@ void add_row(const uint32_t* s, uint32_t* d, size_t n)
     add_row_plain(s + i, d + i, n - i);
 }
 
+// A select rather than a branch, so the loop vectorises; a skipped word is
+// written back unchanged.
+BLIT_WIDE void key_row(const uint32_t* s, uint32_t* d, size_t n)
+{
+    for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
+}
+
 }  // namespace
 
 void img_blit(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
               int32_t w, int32_t h)
 {
+    const bool same = source && destination && source->pixels == destination->pixels;
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
-                 [](const uint32_t* s, uint32_t* d, size_t n) {
+                 [same](const uint32_t* s, uint32_t* d, size_t n) {
+                     if (!same) {
+                         std::memcpy(d, s, n * sizeof(uint32_t));   // two buffers never overlap
+                         return;
+                     }
                      for (size_t i = 0; i < n; i++) d[i] = s[i];
                  });
 }
@@ -75,11 +102,7 @@ void img_blit_key(const Image* source, Image* destination, int32_t sx, int32_t s
                   int32_t dy, int32_t w, int32_t h)
 {
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
-                 [](const uint32_t* s, uint32_t* d, size_t n) {
-                     // A select rather than a branch, so the loop vectorises;
-                     // a skipped word is written back unchanged.
-                     for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
-                 });
+                 key_row);
 }
 
 void img_blit_at(const Image* source, Image* destination)

@@ -188,3 +188,26 @@ TEST(Blit, MissingImagesAreReportedByTheirModule)
     imgfx_blit_add(d.get(), nullptr, 0, 0, 0, 0, 4, 4);
     EXPECT_EQ(fx.output(), "IMGFX error\n");
 }
+
+TEST(Blit, WholeRowRectanglesMatchThePixelRule)
+{
+    // Full-width rectangles run as one stretch over several rows; within one
+    // image they overlap row to row.
+    const int32_t offsets[][2] = {{0, 0}, {0, 1}, {0, -1}, {0, 3}, {0, -3}, {1, 0}, {-1, 2}};
+    for (Kind kind : {Kind::copy, Kind::key, Kind::add}) {
+        for (const auto& o : offsets) {
+            for (bool same : {false, true}) {
+                ImagePtr s = random_image(7, 6, 5);
+                for (size_t i = 0; i < img_pixel_count(s.get()); i += 4) s->pixels[i] = 0;
+                ImagePtr d = same ? ImagePtr(img_clone(s.get())) : random_image(7, 6, 6);
+                ImagePtr expected(img_clone(d.get()));
+                Image* from = same ? d.get() : s.get();
+                Image* expected_from = same ? expected.get() : s.get();
+                run_blit(kind, from, d.get(), 0, 0, o[0], o[1], 7, 6);
+                reference_blit(kind, expected_from, expected.get(), 0, 0, o[0], o[1], 7, 6);
+                ASSERT_TRUE(same_pixels(d.get(), expected.get()))
+                    << "kind " << static_cast<int>(kind) << " offset " << o[0] << "," << o[1] << " same " << same;
+            }
+        }
+    }
+}
