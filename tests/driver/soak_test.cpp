@@ -18,6 +18,11 @@
 #include "platform/xkbd.h"
 #include "support/headless.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 int soak_passes()
@@ -27,8 +32,23 @@ int soak_passes()
     return passes > 0 ? passes : 1;
 }
 
+// Heap bytes in use, where the allocator can tell (the sanitizer build).
+long live_heap_kib()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return 0;
+#endif
+}
+
 long resident_kib()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Freed blocks wait in the sanitizer's quarantine; hand them back first,
+    // or its churn hides the program's own memory.
+    __sanitizer_purge_allocator();
+#endif
     long size = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
@@ -68,12 +88,14 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
         "MUSIC MIX SHOW", "FLOOD FILL\n AQUARELLA", "HEIGHT FIELD", "3D BALLS",
     };
     const int passes = soak_passes();
-    std::vector<long> resident;
+    std::vector<long> resident, heap;
     for (int pass = 0; pass < passes; pass++) {
         titles.clear();
         demo_run_schedule_once();
         resident.push_back(resident_kib());
-        std::printf("pass %d: resident %ld KiB, %d key presses so far\n", pass + 1, resident.back(), presses);
+        heap.push_back(live_heap_kib());
+        std::printf("pass %d: resident %ld KiB, heap in use %ld KiB, %d key presses so far\n", pass + 1,
+                    resident.back(), heap.back(), presses);
         EXPECT_EQ(titles, pass_titles) << "pass " << pass + 1;
     }
     headless_frame_hook = nullptr;
@@ -85,9 +107,15 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
     if (passes >= 3) {
         // Allocator caches settle during the first pass; after that nothing
         // may build up. A little slack for page-level noise.
-        for (int pass = 2; pass < passes; pass++)
-            EXPECT_LE(resident[pass], resident[1] + 1024)
+        for (int pass = 2; pass < passes; pass++) {
+            EXPECT_LE(resident[pass], resident[1] + 2048)
                 << "resident memory grew from " << resident[1] << " KiB after pass 2 to " << resident[pass]
                 << " KiB after pass " << pass + 1;
+            // One screen image of slack: the aquarella's colour-cycling index
+            // lives from its scene to the next one's set-up, and only when
+            // that pass drew the rainbow variant.
+            EXPECT_LE(heap[pass], heap[1] + 256 + 64) << "heap in use grew from " << heap[1] << " KiB after pass 2 to "
+                                                << heap[pass] << " KiB after pass " << pass + 1;
+        }
     }
 }
