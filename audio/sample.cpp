@@ -246,7 +246,7 @@ SAMPLE_WIDE int32_t sample_min(const Sample* sample)
     return low;
 }
 
-void sample_mul(Sample* sample, const Sample* other)
+SAMPLE_WIDE void sample_mul(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
     const int32_t n = std::min(sample->count, other->count);
@@ -283,7 +283,7 @@ SAMPLE_WIDE void sample_shr(Sample* sample, int32_t n)
     for (int32_t i = 0; i < count; ++i) items[i] >>= n;
 }
 
-void sample_shl(Sample* sample, int32_t n)
+SAMPLE_WIDE void sample_shl(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
@@ -291,7 +291,7 @@ void sample_shl(Sample* sample, int32_t n)
     for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) << n);
 }
 
-void sample_scale(Sample* sample, int32_t factor)
+SAMPLE_WIDE void sample_scale(Sample* sample, int32_t factor)
 {
     if (!sample_usable(sample)) return;
     const uint32_t f = static_cast<uint32_t>(factor);
@@ -300,7 +300,7 @@ void sample_scale(Sample* sample, int32_t factor)
     for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) * f);
 }
 
-void sample_div(Sample* sample, int32_t divisor)
+SAMPLE_WIDE void sample_div(Sample* sample, int32_t divisor)
 {
     if (!sample_usable(sample)) return;
     if (divisor == 0) {
