@@ -1,6 +1,7 @@
 // Faults under a running quondemo: the window unmapped, resized by hand, the
-// X server killed, and sound devices that refuse, fail or vanish. Each time
-// the demo must go on (or, without a server, end at once and say why).
+// X server killed, sound devices that refuse, fail or vanish, and key
+// releases that nobody reads. Each time the demo must go on (or, once its
+// server is gone, end at once and say why).
 #include <gtest/gtest.h>
 // After gtest: Xlib's None and Bool macros clash with its names. Xlib's
 // Display is renamed, as the demo's own record has that name.
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
