@@ -144,15 +144,20 @@ int64_t glow_row_sse2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms
 void glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 {
     const int64_t w = image->width, h = image->height, r = reach;
-    const int64_t bw = w + 2 * r, bh = h + 2 * r;
+    // Margins and row pitch in whole 32-byte blocks, and the interior on a
+    // 64-byte boundary: the loads straight above and below stay aligned.
+    const int64_t left = (r + 15) & ~int64_t{15};
+    const int64_t bw = (left + w + r + 15) & ~int64_t{15}, bh = h + 2 * r;
     if (bw != bordered_w || bh != bordered_h) {
-        bordered.assign(static_cast<size_t>(bw * bh), 0);
+        bordered.assign(static_cast<size_t>(bw * bh + 16), 0);
         bordered_w = bw;
         bordered_h = bh;
     }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(bordered.data());
+    uint32_t* const origin = bordered.data() + ((64 - address % 64) % 64) / 4 + r * bw + left;
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* s = image->pixels + y * w;
-        uint32_t* o = bordered.data() + (y + r) * bw + r;
+        uint32_t* o = origin + y * bw;
         for (int64_t x = 0; x < w; x++) o[x] = s[x] & 0xFFFFFFu;
     }
     GlowTerms t;
@@ -163,7 +168,7 @@ void glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
         for (const auto& o : shape == GlowShape::plus ? plus : diagonal) t.offset[t.count++] = o[1] * bw + o[0];
     }
     for (int64_t y = 0; y < h; y++) {
-        const uint32_t* o = bordered.data() + (y + r) * bw + r;
+        const uint32_t* o = origin + y * bw;
         uint32_t* d = image->pixels + y * w;
         int64_t x = 0;
 #if defined(QUON_AVX2)
