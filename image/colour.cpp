@@ -7,6 +7,14 @@
 #include "image/draw.h"
 #include "image/imgfx.h"
 
+// The replacing loop is built twice, plain and for AVX2, and the loader
+// picks the one the processor runs; both give the same words.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define COLOUR_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define COLOUR_WIDE
+#endif
+
 void img_invert_as(const Diagnostics& diag, Image* image)
 {
     if (!img_usable_as(image, diag)) return;
@@ -17,12 +25,15 @@ void img_invert_as(const Diagnostics& diag, Image* image)
 
 void img_invert(Image* image) { img_invert_as(img_diagnostics, image); }
 
+COLOUR_WIDE static void replace_words(uint32_t* p, size_t n, uint32_t key, uint32_t value)
+{
+    for (size_t i = 0; i < n; i++) p[i] = p[i] == key ? value : p[i];
+}
+
 void img_replace_colour(Image* image, uint32_t key, uint32_t value)
 {
     if (!img_usable(image)) return;
-    uint32_t* p = image->pixels;
-    const size_t n = img_pixel_count(image);
-    for (size_t i = 0; i < n; i++) p[i] = p[i] == key ? value : p[i];
+    replace_words(image->pixels, img_pixel_count(image), key, value);
 }
 
 // Saturating per-byte arithmetic equals the per-channel rule; the mask
