@@ -12,13 +12,8 @@
 #include <cstring>
 #include <memory>
 
-// The whole-sample loops are built twice, plain and for AVX2, and the loader
-// picks the one the processor runs; both give the same words.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SAMPLE_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define SAMPLE_WIDE
-#endif
+#include "base/wide.h"
+
 
 Diagnostics sample_diagnostics = {"SAMPLE error", false};
 
@@ -226,7 +221,7 @@ int32_t sample_argmin(const Sample* sample)
 }
 
 // Values rather than positions, so the loops vectorise.
-SAMPLE_WIDE int32_t sample_max(const Sample* sample)
+WIDE_LOOP int32_t sample_max(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
     const int32_t* items = sample->items;
@@ -236,7 +231,7 @@ SAMPLE_WIDE int32_t sample_max(const Sample* sample)
     return high;
 }
 
-SAMPLE_WIDE int32_t sample_min(const Sample* sample)
+WIDE_LOOP int32_t sample_min(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
     const int32_t* items = sample->items;
@@ -246,7 +241,7 @@ SAMPLE_WIDE int32_t sample_min(const Sample* sample)
     return low;
 }
 
-SAMPLE_WIDE void sample_mul(Sample* sample, const Sample* other)
+WIDE_LOOP void sample_mul(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
     const int32_t n = std::min(sample->count, other->count);
@@ -256,7 +251,7 @@ SAMPLE_WIDE void sample_mul(Sample* sample, const Sample* other)
         a[i] = wrap(static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(b[i]));
 }
 
-SAMPLE_WIDE void sample_add(Sample* sample, const Sample* other)
+WIDE_LOOP void sample_add(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
     const int32_t n = std::min(sample->count, other->count);
@@ -275,7 +270,7 @@ static bool sample_shift_valid(const Sample* sample, int32_t n)
     return false;
 }
 
-SAMPLE_WIDE void sample_shr(Sample* sample, int32_t n)
+WIDE_LOOP void sample_shr(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
@@ -283,7 +278,7 @@ SAMPLE_WIDE void sample_shr(Sample* sample, int32_t n)
     for (int32_t i = 0; i < count; ++i) items[i] >>= n;
 }
 
-SAMPLE_WIDE void sample_shl(Sample* sample, int32_t n)
+WIDE_LOOP void sample_shl(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
     int32_t* items = sample->items;
@@ -291,7 +286,7 @@ SAMPLE_WIDE void sample_shl(Sample* sample, int32_t n)
     for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) << n);
 }
 
-SAMPLE_WIDE void sample_scale(Sample* sample, int32_t factor)
+WIDE_LOOP void sample_scale(Sample* sample, int32_t factor)
 {
     if (!sample_usable(sample)) return;
     const uint32_t f = static_cast<uint32_t>(factor);
@@ -300,7 +295,7 @@ SAMPLE_WIDE void sample_scale(Sample* sample, int32_t factor)
     for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) * f);
 }
 
-SAMPLE_WIDE void sample_div(Sample* sample, int32_t divisor)
+WIDE_LOOP void sample_div(Sample* sample, int32_t divisor)
 {
     if (!sample_usable(sample)) return;
     if (divisor == 0) {
@@ -326,7 +321,7 @@ SAMPLE_WIDE void sample_div(Sample* sample, int32_t divisor)
     for (int32_t i = 0; i < sample->count; ++i) sample->items[i] /= divisor;
 }
 
-SAMPLE_WIDE void sample_normalize(Sample* sample, int32_t level)
+WIDE_LOOP void sample_normalize(Sample* sample, int32_t level)
 {
     if (!sample_usable(sample) || sample->count == 0) return;
     const int64_t high = sample_max(sample), low = sample_min(sample);

@@ -14,13 +14,8 @@
 #include <cstring>
 #include <numeric>
 
-// The fade is built twice, plain and for AVX2 (a 32-bit multiply SSE2 lacks);
-// the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SOUND_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define SOUND_WIDE
-#endif
+#include "base/wide.h"
+
 
 Diagnostics sound_diagnostics = {"SOUND Error.", false};
 
@@ -153,7 +148,7 @@ static const Sample* sound_envelope(int32_t count, int32_t start)
 }
 
 // sample_mul by the envelope, then sample_shr by 15, in one pass.
-SOUND_WIDE static void sound_fade(Sample* sample, int32_t start)
+WIDE_LOOP static void sound_fade(Sample* sample, int32_t start)
 {
     if (!sound_usable(sample) || sample->count == 0) return;
     const Sample* envelope = sound_envelope(sample->count, start);

@@ -14,16 +14,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/wide.h"
 #include "image/draw.h"
 #include "image/imgfx.h"
 
-// The keyed row is built twice, plain and for AVX2, and the loader picks
-// the one the processor runs; both give the same words.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BLIT_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define BLIT_WIDE
-#endif
 
 namespace {
 
@@ -77,7 +71,7 @@ void add_row(const uint32_t* s, uint32_t* d, size_t n)
 
 // A select rather than a branch, so the loop vectorises; a skipped word is
 // written back unchanged.
-BLIT_WIDE void key_row(const uint32_t* s, uint32_t* d, size_t n)
+WIDE_LOOP void key_row(const uint32_t* s, uint32_t* d, size_t n)
 {
     for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
 }

@@ -4,16 +4,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/wide.h"
 #include "image/draw.h"
 #include "image/imgfx.h"
 
-// The replacing loop is built twice, plain and for AVX2, and the loader
-// picks the one the processor runs; both give the same words.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define COLOUR_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define COLOUR_WIDE
-#endif
 
 void img_invert_as(const Diagnostics& diag, Image* image)
 {
@@ -25,7 +19,7 @@ void img_invert_as(const Diagnostics& diag, Image* image)
 
 void img_invert(Image* image) { img_invert_as(img_diagnostics, image); }
 
-COLOUR_WIDE static void replace_words(uint32_t* p, size_t n, uint32_t key, uint32_t value)
+WIDE_LOOP static void replace_words(uint32_t* p, size_t n, uint32_t key, uint32_t value)
 {
     for (size_t i = 0; i < n; i++) p[i] = p[i] == key ? value : p[i];
 }

@@ -20,6 +20,18 @@ void xptr_error() { diag_report(xptr_diagnostics); }
 
 XDisplay* xptr_connection() { return static_cast<XDisplay*>(xdpy_connection()); }
 
+// The connection to read the window's pointer events from, or null: a null
+// record is refused; headless there are no events.
+XDisplay* xptr_events_for(const Pointer* pointer)
+{
+    if (!pointer) {
+        xptr_error();
+        return nullptr;
+    }
+    XDisplay* connection = xptr_connection();
+    return connection && xdpy_window() ? connection : nullptr;
+}
+
 }  // namespace
 
 Pointer* xptr_new()
@@ -53,12 +65,8 @@ void xptr_hide_cursor()
 
 void xptr_poll(Pointer* pointer)
 {
-    if (!pointer) {
-        xptr_error();
-        return;
-    }
-    XDisplay* connection = xptr_connection();
-    if (!connection || !xdpy_window()) return;
+    XDisplay* connection = xptr_events_for(pointer);
+    if (!connection) return;
     XEvent event;
     if (XCheckWindowEvent(connection, xdpy_window(), PointerMotionMask, &event)) {
         pointer->x = event.xmotion.x;
@@ -82,12 +90,8 @@ void xptr_poll(Pointer* pointer)
 
 void xptr_drain(Pointer* pointer)
 {
-    if (!pointer) {
-        xptr_error();
-        return;
-    }
-    XDisplay* connection = xptr_connection();
-    if (!connection || !xdpy_window()) return;
+    XDisplay* connection = xptr_events_for(pointer);
+    if (!connection) return;
     XEvent event;
     while (XCheckWindowEvent(connection, xdpy_window(), XPTR_DRAIN_MASK, &event)) {
     }
@@ -95,12 +99,8 @@ void xptr_drain(Pointer* pointer)
 
 void xptr_query(Pointer* pointer)
 {
-    if (!pointer) {
-        xptr_error();
-        return;
-    }
-    XDisplay* connection = xptr_connection();
-    if (!connection || !xdpy_window()) return;
+    XDisplay* connection = xptr_events_for(pointer);
+    if (!connection) return;
     Window root, child;
     int root_x, root_y, x, y;
     unsigned mask;
