@@ -54,6 +54,15 @@ int xdpy_connection_lost(XDisplay* connection)
     std::_Exit(1);
 }
 
+// A refused request (the transfer image asked for while the user shrinks the
+// window, say) costs one frame, not the program: Xlib's default handler
+// would end it. The call that failed returns nothing and is tried again.
+int xdpy_request_refused(XDisplay*, XErrorEvent*)
+{
+    xdpy_error();
+    return 0;
+}
+
 }  // namespace
 
 void xdpy_use_headless(FrameSink sink, void* user)
@@ -78,6 +87,7 @@ Display* xdpy_open()
             return nullptr;
         }
         XSetIOErrorHandler(xdpy_connection_lost);
+        XSetErrorHandler(xdpy_request_refused);
     }
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
     if (!record) {
