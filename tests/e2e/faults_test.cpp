@@ -256,6 +256,21 @@ TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
     const Window window = xdpy_window();
     ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
 
+    // A first key until it comes through: the server may still be settling
+    // the new window's focus when the test starts typing.
+    bool warmed_up = false;
+    for (int attempt = 0; attempt < 20 && !warmed_up; attempt++) {
+        e2e::press_key(server.connection(), window, XK_space);
+        for (int poll = 0; poll < 40 && !warmed_up; poll++) {
+            XSync(connection, False);
+            xkbd_poll(keyboard);
+            warmed_up = keyboard->text[0] == ' ';
+            if (!warmed_up) std::this_thread::sleep_for(5ms);
+        }
+    }
+    ASSERT_TRUE(warmed_up) << "no key press reached the window";
+    keyboard->text[0] = 0;
+
     const std::string typed = "abcabcabcabcabcabcabcabcabcabc";
     for (char ch : typed) e2e::press_key(server.connection(), window, static_cast<KeySym>(ch));
     std::string got;
