@@ -255,6 +255,53 @@ void partixel_update_cell(Partixel* automaton)
     element->rule(automaton);
 }
 
+// The step in its scan order, with the per-cell checks of partixel_update_cell
+// hoisted out of the loop: static elements (most of the grid) cost a mark
+// read and a list read and skip their empty rule call. The automaton's
+// current cell and element end as the per-cell updates would leave them.
+static void step_cells(Partixel* automaton, int32_t phase)
+{
+    const int32_t w = automaton->grid->width, h = automaton->grid->height;
+    void* const* items = automaton->cells->items;
+    const uint32_t* visited = automaton->visited->pixels;
+    const Element* last_static = nullptr;
+    for (int32_t i = 0; i < h; i++) {
+        const int32_t y = phase == 2 ? i : h - 1 - i;
+        const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t j = 0; j < w; j++) {
+            const int32_t x = left_to_right ? j : w - 1 - j;
+            const size_t at = row + static_cast<size_t>(x);
+            if (visited[at] != 0) continue;
+            const auto* element = static_cast<const Element*>(items[at]);
+            if (!element) continue;
+            if (element->rule == rule_none) {
+                last_static = element;
+                continue;
+            }
+            last_static = nullptr;
+            automaton->column = x;
+            automaton->row = y;
+            automaton->current_element = element;
+            automaton->current_rule = element->rule;
+            automaton->current_colour = element->colour;
+            automaton->current_name = element->name;
+            element->rule(automaton);
+        }
+    }
+    if (last_static) {
+        automaton->current_element = last_static;
+        automaton->current_rule = last_static->rule;
+        automaton->current_colour = last_static->colour;
+        automaton->current_name = last_static->name;
+    }
+    // The last cell of the scan.
+    const int32_t last_y = phase == 2 ? h - 1 : 0;
+    const bool last_left_to_right = phase == 3 || (phase != 1 && (last_y & 1));
+    automaton->column = last_left_to_right ? w - 1 : 0;
+    automaton->row = last_y;
+}
+
 void partixel_step(Partixel* automaton)
 {
     if (!partixel_ready(automaton)) return;
@@ -263,6 +310,11 @@ void partixel_step(Partixel* automaton)
     const int32_t phase = partixel_step_count & 3;
     img_fill(automaton->visited, 0);
     const int32_t w = automaton->grid->width, h = automaton->grid->height;
+    if (w <= 0 || h <= 0) return;
+    const bool in_step = automaton->cells->count == int64_t{w} * h && automaton->visited->width == w &&
+                         automaton->visited->height == h && automaton->grid->pixels && automaton->visited->pixels;
+    if (in_step) return step_cells(automaton, phase);
+    // A grid out of step with its cells list or marks: cell by cell, with every check.
     for (int32_t i = 0; i < h; i++) {
         const int32_t y = phase == 2 ? i : h - 1 - i;
         const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));

@@ -468,3 +468,41 @@ TEST(Partixel, CellsListKeepsAgreeingWithTheGrid)
         for (int32_t x = 0; x < 40; x++)
             ASSERT_EQ(world.cell(x, y), partixel_find_element(img_get_pixel(world.grid, x, y))) << x << "," << y;
 }
+
+TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
+{
+    // The step against partixel_update_cell called for every cell in the
+    // scan order: same grid, same draws, same current cell and element.
+    // No fire: its draws come from the module's own generator, which the
+    // two runs cannot share.
+    srandom(11);
+    std::vector<std::string> rows(23, std::string(37, '.'));
+    const char mix[] = "....WWEERGG*DLo#";
+    for (std::string& row : rows)
+        for (char& c : row) c = mix[random() % (sizeof mix - 1)];
+    rows[22][36] = 'R';   // a static last cell for two of the phases
+    World fast(rows), plain(rows);
+    for (int32_t n = 0; n < 24; n++) {
+        const int32_t phase = n & 3;
+        srandom(100 + static_cast<unsigned>(n));
+        fast.step_in_phase(phase);
+        const long after_fast = random();
+
+        srandom(100 + static_cast<unsigned>(n));
+        img_fill(plain.automaton->visited, 0);
+        const int32_t w = plain.grid->width, h = plain.grid->height;
+        for (int32_t i = 0; i < h; i++) {
+            const int32_t y = phase == 2 ? i : h - 1 - i;
+            const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));
+            for (int32_t j = 0; j < w; j++) plain.update(left_to_right ? j : w - 1 - j, y);
+        }
+        ASSERT_EQ(random(), after_fast) << "step " << n;
+        ASSERT_EQ(fast.rows(), plain.rows()) << "step " << n;
+        EXPECT_EQ(fast.automaton->current_element, plain.automaton->current_element) << "step " << n;
+        EXPECT_EQ(fast.automaton->current_colour, plain.automaton->current_colour) << "step " << n;
+        EXPECT_EQ(fast.automaton->current_rule, plain.automaton->current_rule) << "step " << n;
+        EXPECT_EQ(fast.automaton->current_name, plain.automaton->current_name) << "step " << n;
+        EXPECT_EQ(fast.automaton->column, plain.automaton->column) << "step " << n;
+        EXPECT_EQ(fast.automaton->row, plain.automaton->row) << "step " << n;
+    }
+}
