@@ -14,15 +14,22 @@
 void demo_present()
 {
     // Glare and blur work on copies; the work image itself is never fed back.
-    if (display_settings.glare)
+    // The chain's plain copies are left out: nothing but this function reads
+    // the post images, and the one shown is written in full this frame, so
+    // the picture is the same as glow-or-copy followed by blur-or-copy.
+    if (display_settings.glare && display_settings.blur) {
         imgfx_glow(work_image, post_image_a, 3);
-    else
-        img_copy(work_image, post_image_a);
-    if (display_settings.blur)
         imgfx_blur(post_image_a, post_image_b);
-    else
-        img_copy(post_image_a, post_image_b);
-    xdpy_present(display, display_settings.blur || display_settings.glare ? post_image_b : work_image);
+        xdpy_present(display, post_image_b);
+    } else if (display_settings.glare) {
+        imgfx_glow(work_image, post_image_a, 3);
+        xdpy_present(display, post_image_a);
+    } else if (display_settings.blur) {
+        imgfx_blur(work_image, post_image_b);
+        xdpy_present(display, post_image_b);
+    } else {
+        xdpy_present(display, work_image);
+    }
 
     if (display_settings.clear)
         img_fill(work_image, display_settings.background);

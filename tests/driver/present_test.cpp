@@ -1,9 +1,12 @@
 // The display pipeline and the key commands, headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "driver/demo.h"
+#include "image/imgfx.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
 
@@ -88,6 +91,39 @@ TEST_F(Pipeline, GlareAndBlurProcessTheShownPictureOnly)
     display_settings.glare = 1;
     demo_present();
     EXPECT_EQ(presented_at(99, 100), 0x1F1F1Fu);
+}
+
+TEST_F(Pipeline, ShownPictureIsGlowOrCopyThenBlurOrCopyForEverySwitchPair)
+{
+    display_settings.clear = 0;
+    display_settings.fade = 0;
+    srand(41);
+    Image* a = img_new();
+    Image* b = img_new();
+    img_resize(a, DEMO_WIDTH, DEMO_HEIGHT);
+    img_resize(b, DEMO_WIDTH, DEMO_HEIGHT);
+    for (int glare = 0; glare < 2; glare++)
+        for (int blur = 0; blur < 2; blur++) {
+            for (size_t i = 0; i < img_pixel_count(work_image); i++)
+                work_image->pixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+            if (glare)
+                imgfx_glow_plain(work_image, a, 3);
+            else
+                img_copy(work_image, a);
+            if (blur)
+                imgfx_blur_plain(a, b);
+            else
+                img_copy(a, b);
+            const int before = presentations;
+            display_settings.glare = static_cast<uint8_t>(glare);
+            display_settings.blur = static_cast<uint8_t>(blur);
+            demo_present();
+            ASSERT_EQ(presentations, before + 1);
+            EXPECT_TRUE(std::equal(presented.begin(), presented.end(), b->pixels))
+                << "glare " << glare << " blur " << blur;
+        }
+    img_destroy(&a);
+    img_destroy(&b);
 }
 
 TEST_F(Pipeline, ToggleKeys)
