@@ -233,6 +233,7 @@ void BM_scene_stars_light_8_headless(benchmark::State& state)
         return;
     }
     const int64_t runs = state.max_iterations;
+    std::fflush(stdout);   // else the child would print what is buffered again
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
