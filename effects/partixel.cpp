@@ -17,9 +17,12 @@ namespace {
 // Drives FIRE only; every other rule draws from libc's random().
 Random* fire_random = nullptr;
 
+// The grid's pixel reader, clipping to 0 outside, inlined for the rules.
 uint32_t cell(const Partixel* automaton, int32_t x, int32_t y)
 {
-    return img_get_pixel(automaton->grid, x, y);
+    const Image* grid = automaton->grid;
+    if (!grid->pixels || x < 0 || y < 0 || x >= grid->width || y >= grid->height) return 0;
+    return grid->pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(grid->width)];
 }
 
 void set(Partixel* automaton, int32_t x, int32_t y, uint32_t colour)
