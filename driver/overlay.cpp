@@ -114,12 +114,15 @@ void demo_draw_rasters()
     raster_draw_rows(raster_bars, work_image);
 }
 
+bool demo_pointer_read = false;
+
 void demo_draw_pointer()
 {
     xptr_poll(pointer);
     mouse_update(pointer_sprite);
     mouse_draw(pointer_sprite);
     xptr_drain(pointer);
+    demo_pointer_read = true;
 }
 
 void demo_scroll_reset()

@@ -31,6 +31,9 @@ void demo_draw_fps();
 void demo_draw_group_word();
 void demo_draw_rasters();
 void demo_draw_pointer();
+// Set by demo_draw_pointer; a frame that ends without it drains the pointer's
+// events itself, so that scenes without the sprite do not let them pile up.
+extern bool demo_pointer_read;
 
 void demo_scroll_reset();
 void demo_scroll_wobble_wide();

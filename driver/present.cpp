@@ -9,6 +9,7 @@
 #include "driver/overlay.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
+#include "platform/xptr.h"
 #include "vector/scroll.h"
 
 void demo_present()
@@ -130,6 +131,7 @@ void demo_pause_loop()
     // Nothing is drawn, played or paced while paused; a short sleep between
     // polls keeps the loop from burning a whole core.
     while (display_settings.demo_paused) {
+        xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
         if (display_settings.demo_paused) usleep(2000);
@@ -142,6 +144,8 @@ bool demo_close_frame(Pacing pacing)
     demo_music_tick();
     demo_music_vary();
     xkbd_poll(keyboard);
+    if (!demo_pointer_read) xptr_drain(pointer);
+    demo_pointer_read = false;
     demo_handle_keys(keyboard);
     if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
         demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
