@@ -259,50 +259,67 @@ void partixel_update_cell(Partixel* automaton)
 }
 
 // The step in its scan order, with the per-cell checks of partixel_update_cell
-// hoisted out of the loop: static elements (most of the grid) cost a mark
-// read and a list read and skip their empty rule call. The automaton's
-// current cell and element end as the per-cell updates would leave them.
+// hoisted out of the loop. Static elements (most of the grid) do nothing
+// whether or not their cell was written this step, so they cost one list
+// read and skip their empty rule call; the automaton's current cell and
+// element end as the per-cell updates would leave them.
+namespace {
+
+struct ScanOrder {
+    int32_t w, h, phase;
+    int32_t y(int32_t i) const { return phase == 2 ? i : h - 1 - i; }
+    bool left_to_right(int32_t y) const { return phase == 3 || (phase != 1 && (y & 1)); }
+    int32_t x(int32_t y, int32_t j) const { return left_to_right(y) ? j : w - 1 - j; }
+};
+
+void set_current(Partixel* automaton, const Element* element)
+{
+    automaton->current_element = element;
+    automaton->current_rule = element->rule;
+    automaton->current_colour = element->colour;
+    automaton->current_name = element->name;
+}
+
+}  // namespace
+
 static void step_cells(Partixel* automaton, int32_t phase)
 {
-    const int32_t w = automaton->grid->width, h = automaton->grid->height;
+    const ScanOrder order{automaton->grid->width, automaton->grid->height, phase};
+    const int32_t w = order.w, h = order.h;
     void* const* items = automaton->cells->items;
     const uint32_t* visited = automaton->visited->pixels;
-    const Element* last_static = nullptr;
+    int64_t last_rule = -1;   // scan position of the last rule that ran
     for (int32_t i = 0; i < h; i++) {
-        const int32_t y = phase == 2 ? i : h - 1 - i;
-        const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));
+        const int32_t y = order.y(i);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int32_t j = 0; j < w; j++) {
-            const int32_t x = left_to_right ? j : w - 1 - j;
+            const int32_t x = order.x(y, j);
             const size_t at = row + static_cast<size_t>(x);
-            if (visited[at] != 0) continue;
             const auto* element = static_cast<const Element*>(items[at]);
-            if (!element) continue;
-            if (element->rule == rule_none) {
-                last_static = element;
-                continue;
-            }
-            last_static = nullptr;
+            if (!element || element->rule == rule_none || visited[at] != 0) continue;
+            last_rule = int64_t{i} * w + j;
             automaton->column = x;
             automaton->row = y;
-            automaton->current_element = element;
-            automaton->current_rule = element->rule;
-            automaton->current_colour = element->colour;
-            automaton->current_name = element->name;
+            set_current(automaton, element);
             element->rule(automaton);
         }
     }
-    if (last_static) {
-        automaton->current_element = last_static;
-        automaton->current_rule = last_static->rule;
-        automaton->current_colour = last_static->colour;
-        automaton->current_name = last_static->name;
+    // No rule ran after last_rule, so the cells scanned since are as they
+    // were when scanned: the last of them that an update would have taken
+    // is the automaton's current one.
+    for (int64_t k = int64_t{w} * h - 1; k > last_rule; k--) {
+        const int32_t y = order.y(static_cast<int32_t>(k / w));
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) +
+                          static_cast<size_t>(order.x(y, static_cast<int32_t>(k % w)));
+        const auto* element = static_cast<const Element*>(items[at]);
+        if (element && visited[at] == 0) {
+            set_current(automaton, element);
+            break;
+        }
     }
     // The last cell of the scan.
-    const int32_t last_y = phase == 2 ? h - 1 : 0;
-    const bool last_left_to_right = phase == 3 || (phase != 1 && (last_y & 1));
-    automaton->column = last_left_to_right ? w - 1 : 0;
-    automaton->row = last_y;
+    automaton->row = order.y(h - 1);
+    automaton->column = order.x(automaton->row, w - 1);
 }
 
 void partixel_step(Partixel* automaton)
