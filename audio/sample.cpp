@@ -202,43 +202,68 @@ void sample_clear(Sample* sample)
         std::memset(sample->items, 0, static_cast<size_t>(sample->count) * sizeof(int32_t));
 }
 
-int32_t sample_argmax(const Sample* sample)
+namespace {
+
+// Largest and smallest of n > 0 values, as loops that vectorise.
+WIDE_LOOP int32_t run_max(const int32_t* items, int32_t n)
+{
+    int32_t high = items[0];
+    for (int32_t i = 1; i < n; ++i) high = std::max(high, items[i]);
+    return high;
+}
+
+WIDE_LOOP int32_t run_min(const int32_t* items, int32_t n)
+{
+    int32_t low = items[0];
+    for (int32_t i = 1; i < n; ++i) low = std::min(low, items[i]);
+    return low;
+}
+
+// The first position of the largest value (or, with `better` reversed, the
+// smallest): the extreme of every block of 256 first, then a plain search of
+// the first block that reached the winning value.
+template <typename Better, typename Extreme>
+int32_t first_extreme(const Sample* sample, Better better, Extreme extreme)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
-    int32_t best = 0;
-    for (int32_t i = 1; i < sample->count; ++i)
-        if (sample->items[i] > sample->items[best]) best = i;
-    return best;
+    constexpr int32_t BLOCK = 256;
+    const int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    int32_t best = items[0], best_block = 0;
+    for (int32_t start = 0; start < count; start += BLOCK) {
+        const int32_t value = extreme(items + start, std::min(BLOCK, count - start));
+        if (better(value, best)) {
+            best = value;
+            best_block = start;
+        }
+    }
+    int32_t i = best_block;
+    while (items[i] != best) i++;
+    return i;
+}
+
+}  // namespace
+
+int32_t sample_argmax(const Sample* sample)
+{
+    return first_extreme(sample, [](int32_t a, int32_t b) { return a > b; }, run_max);
 }
 
 int32_t sample_argmin(const Sample* sample)
 {
-    if (!sample_usable(sample) || sample->count == 0) return 0;
-    int32_t best = 0;
-    for (int32_t i = 1; i < sample->count; ++i)
-        if (sample->items[i] < sample->items[best]) best = i;
-    return best;
+    return first_extreme(sample, [](int32_t a, int32_t b) { return a < b; }, run_min);
 }
 
-// Values rather than positions, so the loops vectorise.
-WIDE_LOOP int32_t sample_max(const Sample* sample)
+int32_t sample_max(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
-    const int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    int32_t high = items[0];
-    for (int32_t i = 1; i < count; ++i) high = std::max(high, items[i]);
-    return high;
+    return run_max(sample->items, sample->count);
 }
 
-WIDE_LOOP int32_t sample_min(const Sample* sample)
+int32_t sample_min(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
-    const int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    int32_t low = items[0];
-    for (int32_t i = 1; i < count; ++i) low = std::min(low, items[i]);
-    return low;
+    return run_min(sample->items, sample->count);
 }
 
 WIDE_LOOP void sample_mul(Sample* sample, const Sample* other)

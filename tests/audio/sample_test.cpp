@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,30 @@ TEST(Sample, Extremes)
     EXPECT_EQ(sample_min(s), -4);
     EXPECT_EQ(sample_argmax(s), 1);
     EXPECT_EQ(sample_argmin(s), 4);
+}
+
+TEST(Sample, ExtremePositionsAreTheFirstOnesForEveryLengthAndTie)
+{
+    // Against the plain scan, with the extremes repeated on both sides of
+    // the searched blocks' edges.
+    std::mt19937 random_values(3);
+    for (int32_t n : {1, 2, 255, 256, 257, 511, 513, 1000, 176400}) {
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int32_t& x : v) x = static_cast<int32_t>(random_values() % 2001) - 1000;
+        for (int32_t at : {n - 1, n / 2, 256, 255, 0})
+            if (at >= 0 && at < n) v[static_cast<size_t>(at)] = at % 2 ? INT32_MAX : INT32_MIN;
+        Owned s(v);
+        int32_t high = 0, low = 0;
+        for (int32_t i = 1; i < n; i++) {
+            if (v[static_cast<size_t>(i)] > v[static_cast<size_t>(high)]) high = i;
+            if (v[static_cast<size_t>(i)] < v[static_cast<size_t>(low)]) low = i;
+        }
+        EXPECT_EQ(sample_argmax(s), high) << n;
+        EXPECT_EQ(sample_argmin(s), low) << n;
+    }
+    Owned empty;
+    EXPECT_EQ(sample_argmax(empty), 0);
+    EXPECT_EQ(sample_argmin(empty), 0);
 }
 
 TEST(Sample, ArithmeticWrapsAt32Bits)
