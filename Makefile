@@ -30,8 +30,9 @@ test: deps-test
 
 bench: deps-test
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/release -j $(JOBS) --target quon_bench
+	cmake --build build/release -j $(JOBS) --target quon_bench quon_xbench
 	build/release/quon_bench
+	build/release/quon_xbench
 
 deps-run:
 	@tools/install-deps.sh $(RUN_PACKAGES)
