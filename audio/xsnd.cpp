@@ -2,11 +2,13 @@
 //
 // The device requests are the plain OSS ones, issued in a fixed order, and
 // every answer the device gives is kept. Writes block until the device takes
-// the block; a device that fails or vanishes only makes writes fail.
+// the block; a device that fails or vanishes only makes writes fail, and one
+// that stops taking data has its blocks dropped instead of stopping the demo.
 #include "audio/xsnd.h"
 
 #include <fcntl.h>
 #include <linux/soundcard.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -112,12 +114,28 @@ static int32_t xsnd_remaining(const SoundDevice* device)
     return left < 0 ? 0 : left;
 }
 
+// A device that stays open but stops taking data would hold a blocking
+// write, and with it the whole demo, for good. Before each write the device
+// gets a second to make room; one that does not is marked stalled and its
+// blocks are dropped, without waiting, until it takes data again.
+static bool xsnd_ready(SoundDevice* device)
+{
+    if (device->descriptor < 0) return true;   // the write fails at once
+    pollfd wanted = {device->descriptor, POLLOUT, 0};
+    int ready;
+    do ready = poll(&wanted, 1, device->stalled ? 0 : XSND_STALL_MS);
+    while (ready < 0 && errno == EINTR);
+    device->stalled = ready == 0 ? 1 : 0;
+    return ready != 0;   // room, or an error that the write reports
+}
+
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
     const char* bytes = reinterpret_cast<const char*>(device->block);
     size_t left = static_cast<size_t>(samples) * 2, written = 0;
     while (left > 0) {
+        if (!xsnd_ready(device)) break;
         const ssize_t n = write(device->descriptor, bytes + written, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

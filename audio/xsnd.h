@@ -17,6 +17,8 @@
 struct Sample;
 
 constexpr int32_t XSND_BLOCK_LENGTH = 1102;
+// Milliseconds a device may take to make room for a block before it counts as stalled.
+constexpr int XSND_STALL_MS = 1000;
 
 struct SoundDevice {
     int32_t rate;                // requested 44100; what the device granted
@@ -34,6 +36,7 @@ struct SoundDevice {
     int16_t* block;              // block_length samples once configured, owned
     int32_t block_length;        // XSND_BLOCK_LENGTH once configured, 0 otherwise
     int32_t total;               // samples written so far
+    int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -202,6 +203,47 @@ TEST(Xsnd, AShortWriteCountsWhatWasWritten)
     xsnd_close(&device);
     close(fds[0]);
     sample_free(&s);
+}
+
+TEST(Xsnd, ADeviceThatStopsTakingDataDropsBlocksInsteadOfBlocking)
+{
+    // A pipe whose reader stays open but reads nothing fills after a few
+    // dozen blocks; a blocking write would then wait for good. Played in a
+    // child, so that a hang fails the test instead of stopping it.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SoundDevice* device = device_over(fds[1]);
+        Sample* s = counting(44100);
+        for (int k = 0; k < 6; ++k) list_push(device->queue, s);   // more than 200 blocks
+        int32_t before_stall = 0;
+        for (int i = 0; i < 200; ++i) {
+            xsnd_play(device);
+            if (!device->stalled) before_stall = device->total;
+        }
+        const bool dropped = device->stalled && device->total == before_stall && device->total < 200 * 1102;
+        // The reader catches up: the device takes blocks again.
+        std::vector<char> sink(1 << 20);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        while (read(fds[0], sink.data(), sink.size()) > 0) {
+        }
+        const int32_t at_resume = device->total;
+        xsnd_play(device);
+        const bool resumed = !device->stalled && device->total == at_resume + 1102;
+        _exit(dropped && resumed ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 150 && waitpid(child, &status, WNOHANG) == 0; waited++) usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "xsnd_play blocked on a device that takes no data";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "blocks not dropped, or not resumed";
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(Xsnd, StreamVariantWritesOnlyTheRemainder)
