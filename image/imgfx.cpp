@@ -3,10 +3,10 @@
 // share the IMG code and only report through this module's line).
 //
 // Glow and blur run on the whole screen every frame while their switches are
-// on. Between two distinct images of one size they take a 16-byte path over
-// the inner columns and the plain per-pixel rule at the borders; any other
-// pairing (the same image, other sizes) takes the plain per-pixel rule in
-// its documented order, through img_get_pixel and img_put_pixel.
+// on. Between two distinct images of one size they take a 16-byte path,
+// built plain and for AVX2 (WIDE_LOOP); any other pairing (the same image,
+// other sizes) takes the plain per-pixel rule in its documented order,
+// through img_get_pixel and img_put_pixel.
 #include "image/imgfx.h"
 
 #include <algorithm>
@@ -15,14 +15,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define QUON_AVX2 1
-#endif
 
 #include "image/blit.h"
 #include "image/colour.h"
 #include "image/draw.h"
+#include "base/wide.h"
 
 Diagnostics imgfx_diagnostics = {"IMGFX error", false};
 
@@ -115,133 +112,118 @@ bool fast_pair(const Image* source, const Image* destination)
            source->height == destination->height;
 }
 
-#if defined(__SSE2__)
-__m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-#endif
-
-#if defined(__SSE2__)
-void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Black pixels shifted in at the row ends, one or two words at a time.
-__m128i before(__m128i v, int words) { return words == 1 ? _mm_slli_si128(v, 4) : _mm_slli_si128(v, 8); }
-__m128i after(__m128i v, int words) { return words == 1 ? _mm_srli_si128(v, 4) : _mm_srli_si128(v, 8); }
-#endif
-
-#if defined(QUON_AVX2)
-// The inner columns 32 bytes at a time where the processor has AVX2; the
-// same byte arithmetic as the 16-byte blocks. Each returns the first
-// column it left for them.
-bool has_avx2() { static const bool yes = __builtin_cpu_supports("avx2"); return yes; }
-
-__attribute__((target("avx2"))) int64_t glow_inner_avx2(const uint32_t* s, uint32_t* d, int64_t x, int64_t w,
-                                                        int32_t shift)
+void glow_row_plain(const uint32_t* s, uint32_t* d, int64_t w, int32_t shift)
 {
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m256i keep = _mm256_set1_epi8(static_cast<char>(0xFF >> shift));
-    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
-    for (; x + 8 < w; x += 8) {
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 1));
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 1));
-        const __m256i v = _mm256_adds_epu8(_mm256_adds_epu8(m, _mm256_and_si256(_mm256_srl_epi16(l, count), keep)),
-                                           _mm256_and_si256(_mm256_srl_epi16(r, count), keep));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
-    }
-    return x;
-}
-
-// The blur in bytes, without widening: with a + b = 2 h1 + l1 and
-// d + e = 2 h2 + l2 (l1, l2 the low bits), floor((a + b + d + e) / 4) =
-// floor((h1 + h2 + (l1 & l2)) / 2) = q, and (a + b + d + e + 4 m) >> 3 =
-// floor((q + m) / 2). Each halving is the rounding-up average minus the
-// low bit it added.
-__attribute__((target("avx2"))) int64_t blur_inner_avx2(const uint32_t* s, uint32_t* d, int64_t x, int64_t w)
-{
-    const __m256i one = _mm256_set1_epi8(1);
-    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
-    for (; x + 10 <= w; x += 8) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 2));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x - 1));
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 1));
-        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x + 2));
-        const __m256i l1 = _mm256_and_si256(_mm256_xor_si256(a, b), one);
-        const __m256i l2 = _mm256_and_si256(_mm256_xor_si256(dd, e), one);
-        const __m256i h1 = _mm256_sub_epi8(_mm256_avg_epu8(a, b), l1);
-        const __m256i h2 = _mm256_sub_epi8(_mm256_avg_epu8(dd, e), l2);
-        const __m256i odd = _mm256_andnot_si256(_mm256_and_si256(l1, l2), _mm256_xor_si256(h1, h2));
-        const __m256i q = _mm256_sub_epi8(_mm256_avg_epu8(h1, h2), _mm256_and_si256(odd, one));
-        const __m256i v = _mm256_sub_epi8(_mm256_avg_epu8(q, m), _mm256_and_si256(_mm256_xor_si256(q, m), one));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
-    }
-    return x;
-}
-#endif
-
-void glow_row(const uint32_t* s, uint32_t* d, int64_t w, int32_t shift)
-{
-#if defined(__SSE2__)
-    if (w >= 8) {
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        const __m128i keep = _mm_set1_epi8(static_cast<char>(0xFF >> shift));
-        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-        // Per-byte shift: a 16-bit shift, then drop what crossed in from the
-        // upper byte. Two saturating adds equal min(255, m + l' + r').
-        auto block = [&](int64_t x, __m128i l, __m128i m, __m128i r) {
-            l = _mm_and_si128(_mm_srl_epi16(l, count), keep);
-            r = _mm_and_si128(_mm_srl_epi16(r, count), keep);
-            store(d + x, _mm_and_si128(_mm_adds_epu8(_mm_adds_epu8(m, l), r), mask));
-        };
-        // The end blocks build their outside neighbour from black; the last
-        // one may rewrite words of the inner loop with the same values.
-        const __m128i first = load(s), last = load(s + w - 4);
-        block(0, before(first, 1), first, load(s + 1));
-        int64_t x = 4;
-#if defined(QUON_AVX2)
-        if (has_avx2()) x = glow_inner_avx2(s, d, x, w, shift);
-#endif
-        for (; x + 4 < w; x += 4) block(x, load(s + x - 1), load(s + x), load(s + x + 1));
-        block(w - 4, load(s + w - 5), last, after(last, 1));
-        return;
-    }
-#endif
     for (int64_t x = 0; x < w; x++) d[x] = glow_pixel(at(s, x - 1, w), s[x], at(s, x + 1, w), shift);
 }
 
-void blur_row(const uint32_t* s, uint32_t* d, int64_t w)
+void blur_row_plain(const uint32_t* s, uint32_t* d, int64_t w)
 {
-#if defined(__SSE2__)
-    if (w >= 8) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-        // Channels widened to 16 bits: the sum is at most 2040.
-        auto half = [&](__m128i a, __m128i b, __m128i m, __m128i dd, __m128i e, bool high) {
-            auto wide = [&](__m128i v) { return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
-            __m128i sum = _mm_add_epi16(_mm_add_epi16(wide(a), wide(b)), _mm_add_epi16(wide(dd), wide(e)));
-            sum = _mm_add_epi16(sum, _mm_slli_epi16(wide(m), 2));
-            return _mm_srli_epi16(sum, 3);
-        };
-        auto block = [&](int64_t x, __m128i a, __m128i b, __m128i m, __m128i dd, __m128i e) {
-            const __m128i v = _mm_packus_epi16(half(a, b, m, dd, e, false), half(a, b, m, dd, e, true));
-            store(d + x, _mm_and_si128(v, mask));
-        };
-        const __m128i first = load(s), last = load(s + w - 4);
-        block(0, before(first, 2), before(first, 1), first, load(s + 1), load(s + 2));
-        int64_t x = 4;
-#if defined(QUON_AVX2)
-        if (has_avx2()) x = blur_inner_avx2(s, d, x, w);
-#endif
-        for (; x + 6 <= w; x += 4)
-            block(x, load(s + x - 2), load(s + x - 1), load(s + x), load(s + x + 1), load(s + x + 2));
-        // Inner loads reach two words ahead: one more whole block closes the gap.
-        if (x < w - 4) block(w - 6, load(s + w - 8), load(s + w - 7), load(s + w - 6), load(s + w - 5), last);
-        block(w - 4, load(s + w - 6), load(s + w - 5), last, after(last, 1), after(last, 2));
-        return;
-    }
-#endif
     for (int64_t x = 0; x < w; x++)
         d[x] = blur_pixel(at(s, x - 2, w), at(s, x - 1, w), s[x], at(s, x + 1, w), at(s, x + 2, w));
 }
+
+#if defined(__SSE2__)
+// The whole-image paths work on blocks of four pixels, one 16-byte vector,
+// and load each source block once: neighbours come from the blocks before
+// and after by shuffles, which cost less here than overlapping loads. Rows
+// narrower than four blocks go per pixel.
+#define FLAT inline __attribute__((always_inline))
+constexpr int64_t BLOCK_ROW_MIN = 16;
+
+using Words = uint32_t __attribute__((vector_size(16)));
+
+FLAT __m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+FLAT void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Words k .. k + 3 of the eight in lo, hi.
+template <int k> FLAT __m128i words_from(__m128i lo, __m128i hi)
+{
+    return reinterpret_cast<__m128i>(
+        __builtin_shufflevector(reinterpret_cast<Words>(lo), reinterpret_cast<Words>(hi), k, k + 1, k + 2, k + 3));
+}
+
+// One row in blocks of output words x .. x + 3. The source is read in
+// blocks starting lag words earlier; prepare runs once on each (black
+// stands for words beyond the row), and block(s + x, prev, cur, next) gives
+// the output from the prepared source blocks at x - lag - 4, x - lag and
+// x - lag + 4. Two blocks a turn; the last ones are taken back from the
+// row's end, rewriting some words with the same values.
+template <int lag, class Prepare, class Block>
+FLAT void block_row(const uint32_t* s, uint32_t* d, int64_t w, Prepare prepare, Block block)
+{
+    const __m128i black = _mm_setzero_si128(), outside = prepare(black), last = load(s + w - 4);
+    __m128i prev = outside, cur = prepare(words_from<4 - lag>(black, load(s)));
+    int64_t x = 0;
+    for (; x + 12 - lag <= w; x += 8) {
+        const __m128i next = prepare(load(s + x + 4 - lag)), after = prepare(load(s + x + 8 - lag));
+        store(d + x, block(s + x, prev, cur, next));
+        store(d + x + 4, block(s + x + 4, cur, next, after));
+        prev = next;
+        cur = after;
+    }
+    if (x + 8 - lag <= w) {
+        store(d + x, block(s + x, prev, cur, prepare(load(s + x + 4 - lag))));
+        x += 4;
+    }
+    // Fewer than eight words are left: the last block, and the one before
+    // it when words lie between.
+    const __m128i tail = prepare(words_from<4 - lag>(last, black));
+    const __m128i end = prepare(load(s + w - 4 - lag)), before_end = prepare(load(s + w - 8 - lag));
+    if (x < w - 4) store(d + w - 8, block(s + w - 8, prepare(load(s + w - 12 - lag)), before_end, end));
+    store(d + w - 4, block(s + w - 4, before_end, end, tail));
+}
+
+// Glow, shift 1 .. 8: with the low bits of each colour byte cleared
+// (l' << shift and r' << shift), the rounding average is exactly
+// (l' + r') << (shift - 1), and its low bits are 0, so the 16-bit shift
+// back brings nothing across from the upper byte. Shift 0 is two
+// saturating adds. The source blocks lag one word, so that words 0 .. 3 of
+// cur and 2 .. 5 of cur, next are the left and right neighbours of the
+// output block, whose own words are one more load, straight from the row.
+WIDE_LOOP void glow_rows(const uint32_t* s, uint32_t* d, int64_t w, int64_t h, int32_t shift)
+{
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i high = _mm_set1_epi32(static_cast<int32_t>((0xFFu << shift & 0xFFu) * 0x010101u));
+    const __m128i back = _mm_cvtsi32_si128(shift - 1);
+    auto unchanged = [](__m128i v) __attribute__((always_inline)) { return v; };
+    auto high_bits = [&](__m128i v) __attribute__((always_inline)) { return _mm_and_si128(v, high); };
+    auto add = [&](const uint32_t* m, __m128i, __m128i cur, __m128i next) __attribute__((always_inline)) {
+        const __m128i sum = _mm_adds_epu8(cur, words_from<2>(cur, next));
+        return _mm_and_si128(_mm_adds_epu8(load(m), sum), colour);
+    };
+    auto shifted = [&](const uint32_t* m, __m128i, __m128i cur, __m128i next) __attribute__((always_inline)) {
+        const __m128i sum = _mm_srl_epi16(_mm_avg_epu8(cur, words_from<2>(cur, next)), back);
+        return _mm_and_si128(_mm_adds_epu8(load(m), sum), colour);
+    };
+    for (int64_t y = 0; y < h; y++, s += w, d += w) {
+        if (shift == 0)
+            block_row<1>(s, d, w, unchanged, add);
+        else
+            block_row<1>(s, d, w, high_bits, shifted);
+    }
+}
+
+// Blur in bytes, on complemented words, where the rounding-up average is
+// the exact floor of the halved sum: with A = a + b, D = d + e, their low
+// bits l1, l2 and k = l1 & l2,
+//   (A + D + 4 m) >> 3 = floor((floor((floor(A / 2) + k + floor(D / 2)) / 2) + m) / 2),
+// and floor(A / 2) + k <= 255. Complemented, floor(A / 2) + k becomes
+// avg(na, nb) - k and every floor of a halved sum one avg.
+WIDE_LOOP void blur_rows(const uint32_t* s, uint32_t* d, int64_t w, int64_t h)
+{
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), one = _mm_set1_epi8(1), ones = _mm_set1_epi8(-1);
+    auto complement = [&](__m128i v) __attribute__((always_inline)) { return _mm_xor_si128(v, ones); };
+    auto blur = [&](const uint32_t*, __m128i prev, __m128i cur, __m128i next) __attribute__((always_inline)) {
+        const __m128i a = words_from<2>(prev, cur), b = words_from<3>(prev, cur);
+        const __m128i dd = words_from<1>(cur, next), e = words_from<2>(cur, next);
+        const __m128i k = _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(dd, e)), one);
+        const __m128i q = _mm_avg_epu8(_mm_sub_epi8(_mm_avg_epu8(a, b), k), _mm_avg_epu8(dd, e));
+        return _mm_andnot_si128(_mm_avg_epu8(q, cur), colour);
+    };
+    for (int64_t y = 0; y < h; y++, s += w, d += w) block_row<0>(s, d, w, complement, blur);
+}
+#endif
 
 }  // namespace
 
@@ -271,19 +253,23 @@ void imgfx_glow(const Image* source, Image* destination, int32_t shift)
 {
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_glow_plain(source, destination, shift);
-    const int64_t w = source->width;
-    if (w == 0) return;
-    for (int64_t y = 0; y < source->height; y++)
-        glow_row(source->pixels + y * w, destination->pixels + y * w, w, glow_shift(shift));
+    const int64_t w = source->width, h = source->height;
+    shift = glow_shift(shift);
+#if defined(__SSE2__)
+    if (w >= BLOCK_ROW_MIN) return glow_rows(source->pixels, destination->pixels, w, h, shift);
+#endif
+    for (int64_t y = 0; y < h; y++) glow_row_plain(source->pixels + y * w, destination->pixels + y * w, w, shift);
 }
 
 void imgfx_blur(const Image* source, Image* destination)
 {
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_blur_plain(source, destination);
-    const int64_t w = source->width;
-    if (w == 0) return;
-    for (int64_t y = 0; y < source->height; y++) blur_row(source->pixels + y * w, destination->pixels + y * w, w);
+    const int64_t w = source->width, h = source->height;
+#if defined(__SSE2__)
+    if (w >= BLOCK_ROW_MIN) return blur_rows(source->pixels, destination->pixels, w, h);
+#endif
+    for (int64_t y = 0; y < h; y++) blur_row_plain(source->pixels + y * w, destination->pixels + y * w, w);
 }
 
 // ---------------------------------------------------------------------------

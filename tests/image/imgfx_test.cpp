@@ -64,10 +64,11 @@ TEST(ImgfxBlur, WeighsOneOneFourOneOneOverEight)
 }
 
 // The whole-image paths against the per-pixel rule: every width from 1 up
-// (borders and tails), random words with top bytes, every shift.
+// (borders and tails, every remainder of the four-pixel blocks), random
+// words with top bytes, every shift.
 TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
 {
-    for (int32_t width = 1; width <= 19; width++) {
+    for (int32_t width = 1; width <= 27; width++) {
         ImagePtr source = random_image(width, 3, static_cast<uint32_t>(width));
         for (int32_t shift = -1; shift <= 9; shift++) {
             ImagePtr fast = sized_image(width, 3, 0xDEADBEEF), plain = sized_image(width, 3, 0xDEADBEEF);
