@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "image/image_support.h"
 #include "support/diag_capture.h"
 
@@ -89,6 +91,17 @@ TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
     imgfx_blur(frame.get(), fast.get());
     imgfx_blur_plain(frame.get(), plain.get());
     EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
+}
+
+// The image tests run a second time under an emulated processor without
+// AVX2, so that the plain builds of the whole-image loops are the ones
+// taken; that run sets QUON_EXPECT_NO_AVX2, and this holds it to it.
+TEST(ImgfxFilters, RunWithoutAvx2TakesThePlainBuild)
+{
+    if (!std::getenv("QUON_EXPECT_NO_AVX2")) GTEST_SKIP() << "only in the run without AVX2";
+#if defined(__x86_64__) && defined(__GNUC__)
+    EXPECT_FALSE(__builtin_cpu_supports("avx2"));
+#endif
 }
 
 TEST(ImgfxFilters, ChannelsFollowTheRuleOnKnownValues)
