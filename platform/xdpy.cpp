@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/socket.h>
+
 // Xlib names its connection type Display, the name of our own record.
 #define Display XDisplay
 #include <X11/Xlib.h>
@@ -88,6 +90,12 @@ Display* xdpy_open()
         }
         XSetIOErrorHandler(xdpy_connection_lost);
         XSetErrorHandler(xdpy_request_refused);
+        // Room for a whole frame in the socket: a put of 256 KiB then goes out
+        // in one write instead of waiting half-way for the server to read
+        // (measured: ~60 us less CPU a frame on Xvfb). The kernel keeps its
+        // own cap; a refusal leaves the default.
+        const int frame_room = 1 << 20;
+        setsockopt(ConnectionNumber(xdpy.connection), SOL_SOCKET, SO_SNDBUF, &frame_room, sizeof frame_room);
     }
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
     if (!record) {
