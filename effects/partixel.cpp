@@ -34,6 +34,8 @@ bool one_in(long divisor) { return random() % divisor == 0; }
 
 void rule_none(Partixel*) {}
 
+bool has_rule(const Element* element) { return element && element->rule != rule_none; }
+
 void rule_water(Partixel* a)
 {
     const int32_t x = a->column, y = a->row;
@@ -223,6 +225,15 @@ void partixel_rebuild(Partixel* automaton)
     const size_t n = img_pixel_count(grid);
     for (size_t i = 0; i < n; i++)
         list_push(automaton->cells, const_cast<Element*>(partixel_find_element(grid->pixels[i])));
+    // Rows without a cell that has a rule are passed over by the step.
+    std::free(automaton->rule_cells);
+    automaton->rule_rows = 0;
+    automaton->rule_cells = static_cast<int32_t*>(std::calloc(static_cast<size_t>(grid->height), sizeof(int32_t)));
+    if (!automaton->rule_cells || automaton->cells->count != static_cast<int64_t>(n)) return;
+    automaton->rule_rows = grid->height;
+    for (size_t i = 0; i < n; i++)
+        if (has_rule(static_cast<const Element*>(automaton->cells->items[i])))
+            automaton->rule_cells[i / static_cast<size_t>(grid->width)]++;
 }
 
 const Element* partixel_find_element(uint32_t colour)
@@ -237,7 +248,11 @@ void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colou
     if (!partixel_ready(automaton)) return;
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
-    list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(partixel_find_element(colour)));
+    const Element* element = partixel_find_element(colour);
+    if (y < automaton->rule_rows && static_cast<int64_t>(i) < automaton->cells->count)
+        automaton->rule_cells[y] += int32_t{has_rule(element)} -
+                                    int32_t{has_rule(static_cast<const Element*>(automaton->cells->items[i]))};
+    list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(element));
     automaton->grid->pixels[i] = colour;
     automaton->visited->pixels[i] = 1;
 }
@@ -291,12 +306,13 @@ static void step_cells(Partixel* automaton, int32_t phase)
     int64_t last_rule = -1;   // scan position of the last rule that ran
     for (int32_t i = 0; i < h; i++) {
         const int32_t y = order.y(i);
+        if (automaton->rule_cells[y] == 0) continue;   // nothing in this row would act
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int32_t j = 0; j < w; j++) {
             const int32_t x = order.x(y, j);
             const size_t at = row + static_cast<size_t>(x);
             const auto* element = static_cast<const Element*>(items[at]);
-            if (!element || element->rule == rule_none || visited[at] != 0) continue;
+            if (!has_rule(element) || visited[at] != 0) continue;
             last_rule = int64_t{i} * w + j;
             automaton->column = x;
             automaton->row = y;
@@ -332,7 +348,8 @@ void partixel_step(Partixel* automaton)
     const int32_t w = automaton->grid->width, h = automaton->grid->height;
     if (w <= 0 || h <= 0) return;
     const bool in_step = automaton->cells->count == int64_t{w} * h && automaton->visited->width == w &&
-                         automaton->visited->height == h && automaton->grid->pixels && automaton->visited->pixels;
+                         automaton->visited->height == h && automaton->grid->pixels && automaton->visited->pixels &&
+                         automaton->rule_rows == h;
     if (in_step) return step_cells(automaton, phase);
     // A grid out of step with its cells list or marks: cell by cell, with every check.
     for (int32_t i = 0; i < h; i++) {
@@ -354,6 +371,7 @@ void partixel_free(Partixel** automaton)
     }
     if ((*automaton)->cells) list_destroy(&(*automaton)->cells);
     if ((*automaton)->visited) img_destroy(&(*automaton)->visited);
+    std::free((*automaton)->rule_cells);
     std::free(*automaton);
     *automaton = nullptr;
 }

@@ -464,9 +464,15 @@ TEST(Partixel, CellsListKeepsAgreeingWithTheGrid)
         for (char& c : row) c = mix[random() % (sizeof mix - 1)];
     World world(rows);
     for (int n = 0; n < 60; n++) partixel_step(world.automaton);
-    for (int32_t y = 0; y < 40; y++)
-        for (int32_t x = 0; x < 40; x++)
+    ASSERT_EQ(world.automaton->rule_rows, 40);
+    for (int32_t y = 0; y < 40; y++) {
+        int32_t with_rule = 0;
+        for (int32_t x = 0; x < 40; x++) {
             ASSERT_EQ(world.cell(x, y), partixel_find_element(img_get_pixel(world.grid, x, y))) << x << "," << y;
+            with_rule += world.cell(x, y)->rule != PARTIXEL_ELEMENTS[0].rule;
+        }
+        EXPECT_EQ(world.automaton->rule_cells[y], with_rule) << "row " << y;
+    }
 }
 
 TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
@@ -481,6 +487,7 @@ TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
     for (std::string& row : rows)
         for (char& c : row) c = mix[random() % (sizeof mix - 1)];
     rows[22][36] = 'R';   // a static last cell for two of the phases
+    for (int y : {0, 1, 2, 9}) rows[static_cast<size_t>(y)] = std::string(37, y == 9 ? 'R' : '.');   // rows with no rule
     World fast(rows), plain(rows);
     for (int32_t n = 0; n < 24; n++) {
         const int32_t phase = n & 3;
