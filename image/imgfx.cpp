@@ -147,7 +147,7 @@ template <int k> FLAT __m128i words_from(__m128i lo, __m128i hi)
 // blocks starting lag words earlier; prepare runs once on each (black
 // stands for words beyond the row), and block(s + x, prev, cur, next) gives
 // the output from the prepared source blocks at x - lag - 4, x - lag and
-// x - lag + 4. Two blocks a turn; the last ones are taken back from the
+// x - lag + 4. Four blocks a turn; the last ones are taken back from the
 // row's end, rewriting some words with the same values.
 template <int lag, class Prepare, class Block>
 FLAT void block_row(const uint32_t* s, uint32_t* d, int64_t w, Prepare prepare, Block block)
@@ -155,16 +155,21 @@ FLAT void block_row(const uint32_t* s, uint32_t* d, int64_t w, Prepare prepare, 
     const __m128i black = _mm_setzero_si128(), outside = prepare(black), last = load(s + w - 4);
     __m128i prev = outside, cur = prepare(words_from<4 - lag>(black, load(s)));
     int64_t x = 0;
-    for (; x + 12 - lag <= w; x += 8) {
-        const __m128i next = prepare(load(s + x + 4 - lag)), after = prepare(load(s + x + 8 - lag));
-        store(d + x, block(s + x, prev, cur, next));
-        store(d + x + 4, block(s + x + 4, cur, next, after));
-        prev = next;
-        cur = after;
+    for (; x + 20 - lag <= w; x += 16) {
+        const __m128i b1 = prepare(load(s + x + 4 - lag)), b2 = prepare(load(s + x + 8 - lag));
+        const __m128i b3 = prepare(load(s + x + 12 - lag)), b4 = prepare(load(s + x + 16 - lag));
+        store(d + x, block(s + x, prev, cur, b1));
+        store(d + x + 4, block(s + x + 4, cur, b1, b2));
+        store(d + x + 8, block(s + x + 8, b1, b2, b3));
+        store(d + x + 12, block(s + x + 12, b2, b3, b4));
+        prev = b3;
+        cur = b4;
     }
-    if (x + 8 - lag <= w) {
-        store(d + x, block(s + x, prev, cur, prepare(load(s + x + 4 - lag))));
-        x += 4;
+    for (; x + 8 - lag <= w; x += 4) {
+        const __m128i next = prepare(load(s + x + 4 - lag));
+        store(d + x, block(s + x, prev, cur, next));
+        prev = cur;
+        cur = next;
     }
     // Fewer than eight words are left: the last block, and the one before
     // it when words lie between.
@@ -214,14 +219,13 @@ WIDE_LOOP void blur_rows(const uint32_t* s, uint32_t* d, int64_t w, int64_t h)
 {
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF), one = _mm_set1_epi8(1), ones = _mm_set1_epi8(-1);
     auto complement = [&](__m128i v) __attribute__((always_inline)) { return _mm_xor_si128(v, ones); };
-    auto blur = [&](const uint32_t*, __m128i prev, __m128i cur, __m128i next) __attribute__((always_inline)) {
-        const __m128i a = words_from<2>(prev, cur), b = words_from<3>(prev, cur);
-        const __m128i dd = words_from<1>(cur, next), e = words_from<2>(cur, next);
+    auto blur = [&](const uint32_t* m, __m128i, __m128i a, __m128i e) __attribute__((always_inline)) {
+        const __m128i b = words_from<1>(a, e), dd = words_from<3>(a, e);
         const __m128i k = _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(dd, e)), one);
         const __m128i q = _mm_avg_epu8(_mm_sub_epi8(_mm_avg_epu8(a, b), k), _mm_avg_epu8(dd, e));
-        return _mm_andnot_si128(_mm_avg_epu8(q, cur), colour);
+        return _mm_andnot_si128(_mm_avg_epu8(q, complement(load(m))), colour);
     };
-    for (int64_t y = 0; y < h; y++, s += w, d += w) block_row<0>(s, d, w, complement, blur);
+    for (int64_t y = 0; y < h; y++, s += w, d += w) block_row<2>(s, d, w, complement, blur);
 }
 #endif
 
