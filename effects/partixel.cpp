@@ -4,6 +4,7 @@
 // that leaves the grid is gone.
 #include "effects/partixel.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "base/random.h"
@@ -35,6 +36,16 @@ bool one_in(long divisor) { return random() % divisor == 0; }
 void rule_none(Partixel*) {}
 
 bool has_rule(const Element* element) { return element && element->rule != rule_none; }
+
+size_t rule_words(int32_t width) { return (static_cast<size_t>(width) + 63) / 64; }
+
+void mark_rule(Partixel* automaton, int32_t x, int32_t y, bool rule)
+{
+    uint64_t& word = automaton->rule_bits[static_cast<size_t>(y) * rule_words(automaton->grid->width) +
+                                          static_cast<size_t>(x) / 64];
+    const uint64_t bit = uint64_t{1} << (x % 64);
+    word = rule ? word | bit : word & ~bit;
+}
 
 void rule_water(Partixel* a)
 {
@@ -225,15 +236,17 @@ void partixel_rebuild(Partixel* automaton)
     const size_t n = img_pixel_count(grid);
     for (size_t i = 0; i < n; i++)
         list_push(automaton->cells, const_cast<Element*>(partixel_find_element(grid->pixels[i])));
-    // Rows without a cell that has a rule are passed over by the step.
-    std::free(automaton->rule_cells);
+    // The step visits only the cells marked here as having a rule.
+    std::free(automaton->rule_bits);
     automaton->rule_rows = 0;
-    automaton->rule_cells = static_cast<int32_t*>(std::calloc(static_cast<size_t>(grid->height), sizeof(int32_t)));
-    if (!automaton->rule_cells || automaton->cells->count != static_cast<int64_t>(n)) return;
+    const size_t words = rule_words(grid->width);
+    automaton->rule_bits = static_cast<uint64_t*>(std::calloc(words * static_cast<size_t>(grid->height) + 1, sizeof(uint64_t)));
+    if (!automaton->rule_bits || automaton->cells->count != static_cast<int64_t>(n)) return;
     automaton->rule_rows = grid->height;
     for (size_t i = 0; i < n; i++)
         if (has_rule(static_cast<const Element*>(automaton->cells->items[i])))
-            automaton->rule_cells[i / static_cast<size_t>(grid->width)]++;
+            mark_rule(automaton, static_cast<int32_t>(i % static_cast<size_t>(grid->width)),
+                      static_cast<int32_t>(i / static_cast<size_t>(grid->width)), true);
 }
 
 const Element* partixel_find_element(uint32_t colour)
@@ -249,9 +262,7 @@ void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colou
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
     const Element* element = partixel_find_element(colour);
-    if (y < automaton->rule_rows && static_cast<int64_t>(i) < automaton->cells->count)
-        automaton->rule_cells[y] += int32_t{has_rule(element)} -
-                                    int32_t{has_rule(static_cast<const Element*>(automaton->cells->items[i]))};
+    if (y < automaton->rule_rows) mark_rule(automaton, x, y, has_rule(element));
     list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(element));
     automaton->grid->pixels[i] = colour;
     automaton->visited->pixels[i] = 1;
@@ -301,23 +312,36 @@ static void step_cells(Partixel* automaton, int32_t phase)
 {
     const ScanOrder order{automaton->grid->width, automaton->grid->height, phase};
     const int32_t w = order.w, h = order.h;
+    const size_t words = rule_words(w);
     void* const* items = automaton->cells->items;
     const uint32_t* visited = automaton->visited->pixels;
     int64_t last_rule = -1;   // scan position of the last rule that ran
     for (int32_t i = 0; i < h; i++) {
         const int32_t y = order.y(i);
-        if (automaton->rule_cells[y] == 0) continue;   // nothing in this row would act
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int32_t j = 0; j < w; j++) {
-            const int32_t x = order.x(y, j);
+        const uint64_t* bits = automaton->rule_bits + static_cast<size_t>(y) * words;
+        const bool left_to_right = order.left_to_right(y);
+        auto update = [&](int32_t x) {
+            // The mark was read before the rules that ran since: the cell
+            // itself says whether it still acts.
             const size_t at = row + static_cast<size_t>(x);
             const auto* element = static_cast<const Element*>(items[at]);
-            if (!has_rule(element) || visited[at] != 0) continue;
-            last_rule = int64_t{i} * w + j;
+            if (!has_rule(element) || visited[at] != 0) return;
+            last_rule = int64_t{i} * w + (left_to_right ? x : w - 1 - x);
             automaton->column = x;
             automaton->row = y;
             set_current(automaton, element);
             element->rule(automaton);
+        };
+        // Marked cells in scan order; a cell marked during the scan was
+        // written this step and would not act anyway.
+        for (size_t k = 0; k < words; k++) {
+            const size_t word = left_to_right ? k : words - 1 - k;
+            for (uint64_t m = bits[word]; m != 0;) {
+                const int b = left_to_right ? std::countr_zero(m) : 63 - std::countl_zero(m);
+                m &= ~(uint64_t{1} << b);
+                update(static_cast<int32_t>(word * 64 + static_cast<size_t>(b)));
+            }
         }
     }
     // No rule ran after last_rule, so the cells scanned since are as they
@@ -371,7 +395,7 @@ void partixel_free(Partixel** automaton)
     }
     if ((*automaton)->cells) list_destroy(&(*automaton)->cells);
     if ((*automaton)->visited) img_destroy(&(*automaton)->visited);
-    std::free((*automaton)->rule_cells);
+    std::free((*automaton)->rule_bits);
     std::free(*automaton);
     *automaton = nullptr;
 }

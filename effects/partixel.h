@@ -51,8 +51,8 @@ struct Partixel {
     int32_t column;                   // the cell whose rule is running
     int32_t row;
     Image* visited;                   // 1 where written during this step; owned
-    int32_t* rule_cells;              // per grid row, the cells whose element has a rule; owned
-    int32_t rule_rows;                // rows counted in rule_cells
+    uint64_t* rule_bits;              // a bit per cell whose element has a rule, row by row; owned
+    int32_t rule_rows;                // rows in rule_bits, (width + 63) / 64 words each
 };
 
 extern Diagnostics partixel_diagnostics;   // "PARTIXEL error"

@@ -465,14 +465,13 @@ TEST(Partixel, CellsListKeepsAgreeingWithTheGrid)
     World world(rows);
     for (int n = 0; n < 60; n++) partixel_step(world.automaton);
     ASSERT_EQ(world.automaton->rule_rows, 40);
-    for (int32_t y = 0; y < 40; y++) {
-        int32_t with_rule = 0;
+    for (int32_t y = 0; y < 40; y++)
         for (int32_t x = 0; x < 40; x++) {
             ASSERT_EQ(world.cell(x, y), partixel_find_element(img_get_pixel(world.grid, x, y))) << x << "," << y;
-            with_rule += world.cell(x, y)->rule != PARTIXEL_ELEMENTS[0].rule;
+            // A row of 40 cells is one word of marks.
+            const bool marked = (world.automaton->rule_bits[y] >> x) & 1;
+            EXPECT_EQ(marked, world.cell(x, y)->rule != PARTIXEL_ELEMENTS[0].rule) << x << "," << y;
         }
-        EXPECT_EQ(world.automaton->rule_cells[y], with_rule) << "row " << y;
-    }
 }
 
 TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
