@@ -16,10 +16,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/wide.h"
 #include "image/blit.h"
 #include "image/colour.h"
 #include "image/draw.h"
-#include "base/wide.h"
 
 Diagnostics imgfx_diagnostics = {"IMGFX error", false};
 
@@ -127,7 +127,9 @@ void blur_row_plain(const uint32_t* s, uint32_t* d, int64_t w)
 // The whole-image paths work on blocks of four pixels, one 16-byte vector,
 // and load each source block once: neighbours come from the blocks before
 // and after by shuffles, which cost less here than overlapping loads. Rows
-// narrower than four blocks go per pixel.
+// narrower than four blocks go per pixel. Everything here is forced inline
+// into the two builds of glow_rows and blur_rows, so that each build has its
+// own instructions (VEX and palignr in the AVX2 one).
 #define FLAT inline __attribute__((always_inline))
 constexpr int64_t BLOCK_ROW_MIN = 16;
 
@@ -214,7 +216,8 @@ WIDE_LOOP void glow_rows(const uint32_t* s, uint32_t* d, int64_t w, int64_t h, i
 // bits l1, l2 and k = l1 & l2,
 //   (A + D + 4 m) >> 3 = floor((floor((floor(A / 2) + k + floor(D / 2)) / 2) + m) / 2),
 // and floor(A / 2) + k <= 255. Complemented, floor(A / 2) + k becomes
-// avg(na, nb) - k and every floor of a halved sum one avg.
+// avg(na, nb) - k and every floor of a halved sum one avg. The source
+// blocks lag two words: the outer neighbours are the blocks themselves.
 WIDE_LOOP void blur_rows(const uint32_t* s, uint32_t* d, int64_t w, int64_t h)
 {
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF), one = _mm_set1_epi8(1), ones = _mm_set1_epi8(-1);
