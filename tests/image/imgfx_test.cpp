@@ -93,9 +93,9 @@ TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
     EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
 }
 
-// The image tests run a second time under an emulated processor without
-// AVX2, so that the plain builds of the whole-image loops are the ones
-// taken; that run sets QUON_EXPECT_NO_AVX2, and this holds it to it.
+// The image and sample tests run a second time under an emulated processor
+// without AVX2, so that the plain builds of the whole-buffer loops are the
+// ones taken; that run sets QUON_EXPECT_NO_AVX2, and this holds it to it.
 TEST(ImgfxFilters, RunWithoutAvx2TakesThePlainBuild)
 {
     if (!std::getenv("QUON_EXPECT_NO_AVX2")) GTEST_SKIP() << "only in the run without AVX2";
