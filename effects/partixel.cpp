@@ -262,7 +262,9 @@ void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colou
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
     const Element* element = partixel_find_element(colour);
-    if (y < automaton->rule_rows) mark_rule(automaton, x, y, has_rule(element));
+    // The marks have the size of the last rebuild, as the visited image has.
+    if (y < automaton->rule_rows && automaton->visited->width == automaton->grid->width)
+        mark_rule(automaton, x, y, has_rule(element));
     list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(element));
     automaton->grid->pixels[i] = colour;
     automaton->visited->pixels[i] = 1;
@@ -286,9 +288,9 @@ void partixel_update_cell(Partixel* automaton)
 
 // The step in its scan order, with the per-cell checks of partixel_update_cell
 // hoisted out of the loop. Static elements (most of the grid) do nothing
-// whether or not their cell was written this step, so they cost one list
-// read and skip their empty rule call; the automaton's current cell and
-// element end as the per-cell updates would leave them.
+// whether or not their cell was written this step, so the step visits only
+// the cells marked in rule_bits; the automaton's current cell and element
+// end as the per-cell updates would leave them.
 namespace {
 
 struct ScanOrder {
