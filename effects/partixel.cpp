@@ -378,11 +378,11 @@ void partixel_step(Partixel* automaton)
                          automaton->rule_rows == h;
     if (in_step) return step_cells(automaton, phase);
     // A grid out of step with its cells list or marks: cell by cell, with every check.
+    const ScanOrder order{w, h, phase};
     for (int32_t i = 0; i < h; i++) {
-        const int32_t y = phase == 2 ? i : h - 1 - i;
-        const bool left_to_right = phase == 3 || (phase != 1 && (y & 1));
+        const int32_t y = order.y(i);
         for (int32_t j = 0; j < w; j++) {
-            automaton->column = left_to_right ? j : w - 1 - j;
+            automaton->column = order.x(y, j);
             automaton->row = y;
             partixel_update_cell(automaton);
         }

@@ -95,6 +95,8 @@ void glow_row_plain(const uint32_t* o, uint32_t* d, int64_t x, int64_t w, const 
 }
 
 #if defined(QUON_AVX2)
+// Its own 32-byte path rather than a WIDE_LOOP build of the 16-byte loop
+// below: that build measured 1.1 to 2.5 times slower on the star glows.
 bool has_avx2() { static const bool yes = __builtin_cpu_supports("avx2"); return yes; }
 
 __attribute__((target("avx2"))) int64_t glow_row_avx2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)

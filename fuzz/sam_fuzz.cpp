@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audio/sam.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,12 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.byte_order = pick & 8 ? 'b' : 'l';
     static const SamKind kinds[] = {SamKind::wav, SamKind::sam, SamKind::raw, SamKind::other};
     Sample* sample = sam_parse(&file, kinds[pick & 3], data + 1, size - 1);
-    if (sample) {
-        // Touch every element so a short buffer shows up here.
-        int64_t sum = 0;
-        for (int32_t i = 0; i < sample->count; i++) sum += sample->items[i];
-        if (sum == 0x7FFFFFFFFFFFLL) sample_clear(sample);
-    }
-    sample_free(&sample);
+    fuzz_touch_and_free(sample);
     return 0;
 }

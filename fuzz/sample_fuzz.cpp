@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/sample.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,12 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char sign = pick & 32 ? 'u' : (pick & 128 ? '?' : 's');
         sample = sample_read_raw(body, length, bits, order, sign);
     }
-    if (sample) {
-        // Touch every element so a short buffer shows up here.
-        int64_t sum = 0;
-        for (int32_t i = 0; i < sample->count; i++) sum += sample->items[i];
-        if (sum == 0x7FFFFFFFFFFFLL) sample_clear(sample);
-    }
-    sample_free(&sample);
+    fuzz_touch_and_free(sample);
     return 0;
 }

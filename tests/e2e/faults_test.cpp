@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -31,7 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* AOSS = "/usr/lib/x86_64-linux-gnu/libaoss.so";
 
 size_t count_captures(const std::string& dir)
 {
@@ -94,29 +92,6 @@ protected:
 int ignore_io_error(XDisplay*) { return 0; }
 void stay_alive(XDisplay*, void*) {}
 
-std::string asan_with_preload()
-{
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // The preloaded wrapper comes before the sanitizer runtime in a test build.
-    return std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-}
-
-// An ALSA configuration whose default device is a file plugin writing to
-// `file` over a null device; `slave` replaces the null device when given.
-std::string alsa_config(const std::string& dir, const std::string& file, const std::string& slave = "quon_null")
-{
-    const std::string path = dir + "/asound.conf";
-    std::ofstream(path) << "pcm.!default {\n"
-                           "    type file\n"
-                           "    slave.pcm \"" << slave << "\"\n"
-                           "    file \"" << file << "\"\n"
-                           "    format \"raw\"\n"
-                           "}\n"
-                           "pcm.quon_null {\n"
-                           "    type null\n"
-                           "}\n";
-    return path;
-}
 
 }  // namespace
 
@@ -188,12 +163,10 @@ class FailingSound : public RunningDemo {
 protected:
     void run_silently(const char* file, const char* slave)
     {
-        if (access(AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+        if (access(e2e::AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
         const std::string dir = e2e::make_temp_dir();
         const std::string target = *file ? std::string(file) : dir + "/dsp.raw";
-        start({}, {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + alsa_config(dir, target, slave),
-                   asan_with_preload()},
-              dir);
+        start({}, e2e::aoss_environment(dir, target, slave), dir);
         std::this_thread::sleep_for(2s);
         ASSERT_TRUE(demo->running()) << demo->stderr_text();
         EXPECT_EQ(demo->stdout_text().rfind("Sound: opening /dev/dsp\n", 0), 0u) << demo->stdout_text();
@@ -212,15 +185,14 @@ TEST_F(FailingSound, EveryWriteRefused) { run_silently("/dev/full", "quon_null")
 // has no reader); the demo must go on without sound and without blocking.
 TEST_F(RunningDemo, SoundDeviceVanishingMidRunLeavesItRunningSilently)
 {
-    if (access(AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+    if (access(e2e::AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
     const std::string dir = e2e::make_temp_dir();
     const std::string fifo = dir + "/dsp.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Close-on-exec: the demo must not hold a reader of its own.
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    start({}, {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + alsa_config(dir, fifo), asan_with_preload()},
-          dir);
+    start({}, e2e::aoss_environment(dir, fifo), dir);
     // Take about a second of sound, so the device was really working.
     size_t heard = 0;
     char buffer[8192];

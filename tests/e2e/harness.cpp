@@ -260,4 +260,26 @@ std::vector<uint32_t> window_pixels(::Display* connection, Window window, int wi
     return pixels;
 }
 
+std::string asan_options(const std::string& extra)
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (given ? std::string(given) + ":" : "") + extra;
+}
+
+std::vector<std::string> aoss_environment(const std::string& dir, const std::string& file, const std::string& slave)
+{
+    const std::string path = dir + "/asound.conf";
+    std::ofstream(path) << "pcm.!default {\n"
+                           "    type file\n"
+                           "    slave.pcm \"" << slave << "\"\n"
+                           "    file \"" << file << "\"\n"
+                           "    format \"raw\"\n"
+                           "}\n"
+                           "pcm.quon_null {\n"
+                           "    type null\n"
+                           "}\n";
+    // The preloaded wrapper comes before the sanitizer runtime in a test build.
+    return {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + path, asan_options("verify_asan_link_order=0")};
+}
+
 }  // namespace e2e

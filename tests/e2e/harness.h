@@ -79,4 +79,15 @@ std::vector<uint32_t> window_pixels(::Display* connection, Window window, int wi
 std::string make_temp_dir();
 std::string read_file(const std::string& path);
 
+// "ASAN_OPTIONS=" with `extra` after whatever the test run itself was given.
+std::string asan_options(const std::string& extra);
+
+// The sound device for the demo: Debian's alsa-oss wrapper preloaded over an
+// ALSA configuration (written into dir) whose default device is a file
+// plugin writing the raw stream to `file` over `slave` (a null device unless
+// another is named). The environment entries the Demo needs for it.
+constexpr const char* AOSS = "/usr/lib/x86_64-linux-gnu/libaoss.so";
+std::vector<std::string> aoss_environment(const std::string& dir, const std::string& file,
+                                          const std::string& slave = "quon_null");
+
 }  // namespace e2e

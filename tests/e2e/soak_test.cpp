@@ -50,10 +50,8 @@ TEST(LongRunUnderX, KeepsPresentingWithFlatMemoryAndEndsOnEscape)
 {
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    const char* asan = std::getenv("ASAN_OPTIONS");
     // A small quarantine, so that freed memory shows as freed in a test build.
-    e2e::Demo demo(server.name(), {},
-                   {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=1"});
+    e2e::Demo demo(server.name(), {}, {e2e::asan_options("quarantine_size_mb=1")});
     ::Display* x = server.connection();
     const Window window = e2e::find_window(x, "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();

@@ -28,27 +28,12 @@ extern Music* music;
 
 namespace {
 
-constexpr const char* AOSS = "/usr/lib/x86_64-linux-gnu/libaoss.so";
 constexpr int32_t BLOCK = 1102;
 // Enough frames for the first pattern, two pattern changes and the loop's
 // wrap at frame 161, and well inside the opening scenes, which leave the
 // driver's generator to the music.
 constexpr int FRAMES = 320;
 
-std::string alsa_config(const std::string& dir, const std::string& raw)
-{
-    const std::string path = dir + "/asound.conf";
-    std::ofstream(path) << "pcm.!default {\n"
-                           "    type file\n"
-                           "    slave.pcm \"quon_null\"\n"
-                           "    file \"" << raw << "\"\n"
-                           "    format \"raw\"\n"
-                           "}\n"
-                           "pcm.quon_null {\n"
-                           "    type null\n"
-                           "}\n";
-    return path;
-}
 
 std::vector<int16_t> read_stream(const std::string& path)
 {
@@ -129,18 +114,12 @@ std::vector<int16_t> expected_stream(int frames)
 
 TEST(SoundEndToEnd, TheDevicePlaysTheLoopTheProgramBuilt)
 {
-    if (access(AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+    if (access(e2e::AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     const std::string dir = e2e::make_temp_dir();
     const std::string raw = dir + "/dsp.raw";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // The preloaded wrapper comes before the sanitizer runtime in a test build.
-    const std::string asan_options =
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    e2e::Demo demo(server.name(), {},
-                   {std::string("LD_PRELOAD=") + AOSS, "ALSA_CONFIG_PATH=" + alsa_config(dir, raw), asan_options},
-                   dir);
+    e2e::Demo demo(server.name(), {}, e2e::aoss_environment(dir, raw), dir);
     const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
 
