@@ -39,6 +39,26 @@ bool has_rule(const Element* element) { return element && element->rule != rule_
 
 size_t rule_words(int32_t width) { return (static_cast<size_t>(width) + 63) / 64; }
 
+// A cell's code: its element's index in PARTIXEL_ELEMENTS, and this bit
+// while its visited mark is set.
+constexpr uint8_t CODE_WRITTEN = 0x80;
+
+uint8_t element_code(const Element* element) { return static_cast<uint8_t>(element - PARTIXEL_ELEMENTS.data()); }
+
+const Element* coded_element(uint8_t code) { return &PARTIXEL_ELEMENTS[code & ~CODE_WRITTEN]; }
+
+// Takes back the visited marks listed since the last step.
+void clear_written(Partixel* automaton)
+{
+    const size_t marks = img_pixel_count(automaton->visited);
+    for (int32_t k = 0; k < automaton->written_count; k++) {
+        const auto at = static_cast<size_t>(automaton->written[k]);
+        automaton->codes[at] &= static_cast<uint8_t>(~CODE_WRITTEN);
+        if (at < marks) automaton->visited->pixels[at] = 0;
+    }
+    automaton->written_count = 0;
+}
+
 void mark_rule(Partixel* automaton, int32_t x, int32_t y, bool rule)
 {
     uint64_t& word = automaton->rule_bits[static_cast<size_t>(y) * rule_words(automaton->grid->width) +
@@ -232,21 +252,40 @@ void partixel_rebuild(Partixel* automaton)
     // A grid of another size gets marks of its own size; the step reads them unchecked.
     if (automaton->visited->width != grid->width || automaton->visited->height != grid->height)
         img_resize(automaton->visited, grid->width, grid->height);
+    if (!img_usable(automaton->visited)) {
+        diag_report(partixel_diagnostics);
+        return;
+    }
     list_set_count(automaton->cells, 0);
     const size_t n = img_pixel_count(grid);
     for (size_t i = 0; i < n; i++)
         list_push(automaton->cells, const_cast<Element*>(partixel_find_element(grid->pixels[i])));
-    // The step visits only the cells marked here as having a rule.
+    // The step visits only the cells marked here as having a rule, and reads
+    // their elements and visited marks from one byte per cell.
     std::free(automaton->rule_bits);
+    std::free(automaton->codes);
+    std::free(automaton->written);
     automaton->rule_rows = 0;
+    automaton->written_count = 0;
     const size_t words = rule_words(grid->width);
     automaton->rule_bits = static_cast<uint64_t*>(std::calloc(words * static_cast<size_t>(grid->height) + 1, sizeof(uint64_t)));
-    if (!automaton->rule_bits || automaton->cells->count != static_cast<int64_t>(n)) return;
-    automaton->rule_rows = grid->height;
-    for (size_t i = 0; i < n; i++)
-        if (has_rule(static_cast<const Element*>(automaton->cells->items[i])))
+    automaton->codes = static_cast<uint8_t*>(std::calloc(n + 1, 1));
+    automaton->written = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
+    if (!automaton->rule_bits || !automaton->codes || !automaton->written ||
+        automaton->cells->count != static_cast<int64_t>(n))
+        return;
+    for (size_t i = 0; i < n; i++) {
+        const auto* element = static_cast<const Element*>(automaton->cells->items[i]);
+        automaton->codes[i] = element_code(element);
+        if (automaton->visited->pixels[i] != 0) {
+            automaton->codes[i] |= CODE_WRITTEN;
+            automaton->written[automaton->written_count++] = static_cast<int32_t>(i);
+        }
+        if (has_rule(element))
             mark_rule(automaton, static_cast<int32_t>(i % static_cast<size_t>(grid->width)),
                       static_cast<int32_t>(i / static_cast<size_t>(grid->width)), true);
+    }
+    automaton->rule_rows = grid->height;
 }
 
 const Element* partixel_find_element(uint32_t colour)
@@ -262,12 +301,19 @@ void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colou
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
     const Element* element = partixel_find_element(colour);
-    // The marks have the size of the last rebuild, as the visited image has.
-    if (y < automaton->rule_rows && automaton->visited->width == automaton->grid->width)
+    // The marks have the size of the last rebuild, as the visited image has;
+    // a grid resized since has none until the next rebuild.
+    if (y < automaton->rule_rows && automaton->visited->width == automaton->grid->width) {
         mark_rule(automaton, x, y, has_rule(element));
+        uint8_t& code = automaton->codes[i];
+        if (!(code & CODE_WRITTEN)) automaton->written[automaton->written_count++] = static_cast<int32_t>(i);
+        code = static_cast<uint8_t>(CODE_WRITTEN | element_code(element));
+    } else {
+        automaton->rule_rows = 0;
+    }
     list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(element));
     automaton->grid->pixels[i] = colour;
-    automaton->visited->pixels[i] = 1;
+    if (i < img_pixel_count(automaton->visited)) automaton->visited->pixels[i] = 1;
 }
 
 void partixel_update_cell(Partixel* automaton)
@@ -276,7 +322,7 @@ void partixel_update_cell(Partixel* automaton)
     const int32_t x = automaton->column, y = automaton->row;
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
-    if (automaton->visited->pixels[i] != 0) return;
+    if (i < img_pixel_count(automaton->visited) && automaton->visited->pixels[i] != 0) return;
     const auto* element = static_cast<const Element*>(list_get(automaton->cells, static_cast<int32_t>(i)));
     if (!element) return;   // a rebuild that ran out of memory left the list short
     automaton->current_element = element;
@@ -315,8 +361,7 @@ static void step_cells(Partixel* automaton, int32_t phase)
     const ScanOrder order{automaton->grid->width, automaton->grid->height, phase};
     const int32_t w = order.w, h = order.h;
     const size_t words = rule_words(w);
-    void* const* items = automaton->cells->items;
-    const uint32_t* visited = automaton->visited->pixels;
+    const uint8_t* codes = automaton->codes;
     int64_t last_rule = -1;   // scan position of the last rule that ran
     for (int32_t i = 0; i < h; i++) {
         const int32_t y = order.y(i);
@@ -326,9 +371,9 @@ static void step_cells(Partixel* automaton, int32_t phase)
         auto update = [&](int32_t x) {
             // The mark was read before the rules that ran since: the cell
             // itself says whether it still acts.
-            const size_t at = row + static_cast<size_t>(x);
-            const auto* element = static_cast<const Element*>(items[at]);
-            if (!has_rule(element) || visited[at] != 0) return;
+            const uint8_t code = codes[row + static_cast<size_t>(x)];
+            const Element* element = coded_element(code);
+            if ((code & CODE_WRITTEN) || !has_rule(element)) return;
             last_rule = int64_t{i} * w + (left_to_right ? x : w - 1 - x);
             automaton->column = x;
             automaton->row = y;
@@ -353,9 +398,8 @@ static void step_cells(Partixel* automaton, int32_t phase)
         const int32_t y = order.y(static_cast<int32_t>(k / w));
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) +
                           static_cast<size_t>(order.x(y, static_cast<int32_t>(k % w)));
-        const auto* element = static_cast<const Element*>(items[at]);
-        if (element && visited[at] == 0) {
-            set_current(automaton, element);
+        if (!(codes[at] & CODE_WRITTEN)) {
+            set_current(automaton, coded_element(codes[at]));
             break;
         }
     }
@@ -370,12 +414,15 @@ void partixel_step(Partixel* automaton)
     // Wraps instead of overflowing; only the low bits matter.
     partixel_step_count = static_cast<int32_t>(static_cast<uint32_t>(partixel_step_count) + 1u);
     const int32_t phase = partixel_step_count & 3;
-    img_fill(automaton->visited, 0);
     const int32_t w = automaton->grid->width, h = automaton->grid->height;
-    if (w <= 0 || h <= 0) return;
     const bool in_step = automaton->cells->count == int64_t{w} * h && automaton->visited->width == w &&
                          automaton->visited->height == h && automaton->grid->pixels && automaton->visited->pixels &&
                          automaton->rule_rows == h;
+    // Every visited mark since the rebuild is listed while the marks are in
+    // step, so clearing the listed ones clears them all.
+    clear_written(automaton);
+    if (!in_step) img_fill(automaton->visited, 0);
+    if (w <= 0 || h <= 0) return;
     if (in_step) return step_cells(automaton, phase);
     // A grid out of step with its cells list or marks: cell by cell, with every check.
     const ScanOrder order{w, h, phase};
@@ -398,6 +445,8 @@ void partixel_free(Partixel** automaton)
     if ((*automaton)->cells) list_destroy(&(*automaton)->cells);
     if ((*automaton)->visited) img_destroy(&(*automaton)->visited);
     std::free((*automaton)->rule_bits);
+    std::free((*automaton)->codes);
+    std::free((*automaton)->written);
     std::free(*automaton);
     *automaton = nullptr;
 }

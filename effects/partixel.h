@@ -5,7 +5,8 @@
 // grows into a tree with leaves and fruit. The grid Image is the picture.
 //
 // Every write after partixel_attach goes through partixel_set_cell, which
-// keeps the cells list, the grid and the visited marks in step.
+// keeps the cells list, the grid and the visited marks in step; the visited
+// image is written by nothing else, so a step clears only the marks it made.
 #pragma once
 
 #include <array>
@@ -53,6 +54,9 @@ struct Partixel {
     Image* visited;                   // 1 where written during this step; owned
     uint64_t* rule_bits;              // a bit per cell whose element has a rule, row by row; owned
     int32_t rule_rows;                // rows in rule_bits, (width + 63) / 64 words each
+    uint8_t* codes;                   // per cell: element index, | 0x80 when written this step; owned
+    int32_t* written;                 // the cells marked visited since the last step; owned
+    int32_t written_count;
 };
 
 extern Diagnostics partixel_diagnostics;   // "PARTIXEL error"

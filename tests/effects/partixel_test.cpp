@@ -192,6 +192,33 @@ TEST(Partixel, SetCellWritesGridCellAndMarkAndIgnoresTheOutside)
     EXPECT_EQ(img_get_pixel(world.grid, 2, 1), 0x123456u);
 }
 
+TEST(Partixel, AGridResizedWithoutARebuildIsSteppedCellByCell)
+{
+    // The marks keep the old size: writes beyond them are left out of the
+    // marks (the sanitizer build sees any write past them), and the step
+    // falls back to the checked scan until a rebuild.
+    World world({"W..", "..."});
+    img_resize(world.grid, 6, 5);
+    partixel_set_cell(world.automaton, 5, 4, PARTIXEL_ROCK);
+    EXPECT_EQ(world.automaton->rule_rows, 0);
+    EXPECT_EQ(img_pixel_count(world.automaton->visited), 6u);
+    partixel_step(world.automaton);
+    EXPECT_EQ(img_get_pixel(world.grid, 5, 4), PARTIXEL_ROCK);
+
+    // After the rebuild it steps as a fresh automaton on the same grid.
+    partixel_rebuild(world.automaton);
+    EXPECT_EQ(world.automaton->rule_rows, 5);
+    World fresh(world.rows());
+    for (int n = 0; n < 8; n++) {
+        srandom(40 + static_cast<unsigned>(n));
+        partixel_step(world.automaton);
+        partixel_step_count--;
+        srandom(40 + static_cast<unsigned>(n));
+        partixel_step(fresh.automaton);
+        ASSERT_EQ(world.rows(), fresh.rows()) << n;
+    }
+}
+
 TEST(Partixel, AllAirStaysAllAir)
 {
     World world({"......", "......", "......"});
@@ -488,6 +515,16 @@ TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
     rows[22][36] = 'R';   // a static last cell for two of the phases
     for (int y : {0, 1, 2, 9}) rows[static_cast<size_t>(y)] = std::string(37, y == 9 ? 'R' : '.');   // rows with no rule
     World fast(rows), plain(rows);
+    // Marks left from before the step, one of them kept across a rebuild.
+    for (World* world : {&fast, &plain}) {
+        partixel_set_cell(world->automaton, 3, 4, PARTIXEL_WATER);
+        partixel_rebuild(world->automaton);
+        partixel_set_cell(world->automaton, 30, 20, PARTIXEL_EARTH);
+    }
+    auto marks = [](const World& world) {
+        const Image* v = world.automaton->visited;
+        return std::vector<uint32_t>(v->pixels, v->pixels + img_pixel_count(v));
+    };
     for (int32_t n = 0; n < 24; n++) {
         const int32_t phase = n & 3;
         srandom(100 + static_cast<unsigned>(n));
@@ -504,6 +541,7 @@ TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
         }
         ASSERT_EQ(random(), after_fast) << "step " << n;
         ASSERT_EQ(fast.rows(), plain.rows()) << "step " << n;
+        ASSERT_EQ(marks(fast), marks(plain)) << "step " << n;
         EXPECT_EQ(fast.automaton->current_element, plain.automaton->current_element) << "step " << n;
         EXPECT_EQ(fast.automaton->current_colour, plain.automaton->current_colour) << "step " << n;
         EXPECT_EQ(fast.automaton->current_rule, plain.automaton->current_rule) << "step " << n;
