@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,8 +73,8 @@ struct GlowTerms {
     uint32_t level[16];     // darken of each step; four terms per step
 };
 
-std::vector<uint32_t> bordered;
-int64_t bordered_w = 0, bordered_h = 0;
+// One row more than the copy needs, for the alignment of the interior.
+Image* bordered = nullptr;
 
 uint32_t step_level(uint32_t darken, int32_t a)
 {
@@ -143,20 +142,21 @@ int64_t glow_row_sse2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms
     return x;
 }
 
-void glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
+// False when the bordered copy cannot be had.
+bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 {
     const int64_t w = image->width, h = image->height, r = reach;
     // Margins and row pitch in whole 32-byte blocks, and the interior on a
     // 64-byte boundary: the loads straight above and below stay aligned.
     const int64_t left = (r + 15) & ~int64_t{15};
     const int64_t bw = (left + w + r + 15) & ~int64_t{15}, bh = h + 2 * r;
-    if (bw != bordered_w || bh != bordered_h) {
-        bordered.assign(static_cast<size_t>(bw * bh + 16), 0);
-        bordered_w = bw;
-        bordered_h = bh;
-    }
-    const uintptr_t address = reinterpret_cast<uintptr_t>(bordered.data());
-    uint32_t* const origin = bordered.data() + ((64 - address % 64) % 64) / 4 + r * bw + left;
+    if (!bordered) bordered = img_new();
+    if (!bordered) return false;
+    if (bordered->width != bw || bordered->height != bh + 1 || !bordered->pixels)
+        img_resize(bordered, static_cast<int32_t>(bw), static_cast<int32_t>(bh + 1));
+    if (!bordered->pixels) return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(bordered->pixels);
+    uint32_t* const origin = bordered->pixels + ((64 - address % 64) % 64) / 4 + r * bw + left;
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* s = image->pixels + y * w;
         uint32_t* o = origin + y * bw;
@@ -179,6 +179,7 @@ void glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
         if (x == 0) x = glow_row_sse2(o, d, w, t);
         glow_row_plain(o, d, x, w, t);
     }
+    return true;
 }
 
 void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
@@ -190,10 +191,9 @@ void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach
         starlit8_error();
         return;
     }
-    if (image->width >= 2 && image->height >= 2 && reach >= 1 && reach <= 16)
-        glow_fused(image, shape, darken, reach);
-    else
-        glow_passes(image, scratch, shape, darken, reach);
+    const bool fused = image->width >= 2 && image->height >= 2 && reach >= 1 && reach <= 16 &&
+                       glow_fused(image, shape, darken, reach);
+    if (!fused) glow_passes(image, scratch, shape, darken, reach);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/hugepool.h"
+
 Diagnostics img_diagnostics = {"IMG error", false};
 
 bool img_usable(const Image* image)
@@ -17,8 +19,10 @@ bool img_usable(const Image* image)
 static uint32_t* img_allocate(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0) return nullptr;
-    size_t words = static_cast<size_t>(width) * static_cast<size_t>(height);
-    return static_cast<uint32_t*>(std::calloc(words ? words : 1, sizeof(uint32_t)));
+    const size_t words = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Big images live in huge pages. The product cannot overflow: both
+    // sides are below 2^31.
+    return static_cast<uint32_t*>(hugepool_buffer((words ? words : 1) * sizeof(uint32_t)));
 }
 
 Image* img_new()
@@ -41,7 +45,7 @@ void img_resize(Image* image, int32_t width, int32_t height)
         diag_report(img_diagnostics);
         return;
     }
-    std::free(image->pixels);
+    hugepool_free(image->pixels);
     image->pixels = img_allocate(width, height);
     image->width = width;
     image->height = height;
@@ -54,7 +58,7 @@ void img_destroy(Image** image)
         diag_report(img_diagnostics);
         return;
     }
-    std::free((*image)->pixels);
+    hugepool_free((*image)->pixels);
     std::free(*image);
     *image = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #undef Display
 
+#include "base/hugepool.h"
 #include "image/pnm.h"
 #include "platform/xdpy.h"
 
@@ -63,6 +64,20 @@ int xdpy_request_refused(XDisplay*, XErrorEvent*)
 {
     xdpy_error();
     return 0;
+}
+
+// The transfer image keeps its place and layout; only its pixels move into
+// the huge-page pool, so the frame copy and the kernel's read of every put
+// walk one big page instead of 64 small ones. Without a pool buffer it
+// keeps Xlib's. Whichever it holds, hugepool_free releases it.
+void move_transfer_pixels_to_pool(XImage* transfer)
+{
+    const size_t bytes = static_cast<size_t>(transfer->bytes_per_line) * static_cast<size_t>(transfer->height);
+    char* pooled = static_cast<char*>(hugepool_buffer(bytes));
+    if (!pooled) return;
+    std::memcpy(pooled, transfer->data, bytes);
+    XFree(transfer->data);
+    transfer->data = pooled;
 }
 
 }  // namespace
@@ -185,6 +200,8 @@ void xdpy_present(Display* display, const Image* image)
     // The transfer image is fetched once. Should a frame of another size come
     // after it, it is replaced by one of the new size.
     if (xdpy.transfer && (xdpy.transfer->width != image->width || xdpy.transfer->height != image->height)) {
+        hugepool_free(xdpy.transfer->data);
+        xdpy.transfer->data = nullptr;
         XDestroyImage(xdpy.transfer);
         xdpy.transfer = nullptr;
     }
@@ -195,6 +212,7 @@ void xdpy_present(Display* display, const Image* image)
             xdpy_error();
             return;
         }
+        move_transfer_pixels_to_pool(xdpy.transfer);
     }
     XFlush(xdpy.connection);
     // The frame goes across word for word: the image layout is that of a
