@@ -162,21 +162,19 @@ void img_fill_circle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t c
 }
 
 // Traces the quarter from (0, ry) to (rx, 0), choosing the move whose point
-// keeps ry^2 x^2 + rx^2 y^2 - rx^2 ry^2 closest to 0.
-template <class Step>
-static void ellipse_walk(int32_t rx_in, int32_t ry_in, Step&& step)
+// keeps ry^2 x^2 + rx^2 y^2 - rx^2 ry^2 closest to 0. W holds those terms.
+template <class W, class Step>
+static void ellipse_quarter(W rx, W ry, Step&& step)
 {
-    const Wide rx = rx_in < 0 ? -Wide{rx_in} : rx_in;
-    const Wide ry = ry_in < 0 ? -Wide{ry_in} : ry_in;
-    const Wide a2 = rx * rx, b2 = ry * ry, T = a2 * b2;
-    auto mag = [](Wide v) { return v < 0 ? -v : v; };
-    Wide x = 0, y = ry;
+    const W a2 = rx * rx, b2 = ry * ry, T = a2 * b2;
+    auto mag = [](W v) { return v < 0 ? -v : v; };
+    W x = 0, y = ry;
     while (y >= 0 && x <= rx) {
         step(static_cast<int64_t>(x), static_cast<int64_t>(y));
-        const Wide X = x + 1, Y = y - 1;
-        const Wide eH = mag(b2 * X * X + a2 * y * y - T);
-        const Wide eD = mag(b2 * X * X + a2 * Y * Y - T);
-        const Wide eV = mag(b2 * x * x + a2 * Y * Y - T);
+        const W X = x + 1, Y = y - 1;
+        const W eH = mag(b2 * X * X + a2 * y * y - T);
+        const W eD = mag(b2 * X * X + a2 * Y * Y - T);
+        const W eV = mag(b2 * x * x + a2 * Y * Y - T);
         if (eH < eV || eD < eV) {
             x++;
             if (!(eH < eD || eV < eD)) y--;
@@ -184,6 +182,19 @@ static void ellipse_walk(int32_t rx_in, int32_t ry_in, Step&& step)
             y--;
         }
     }
+}
+
+// Up to 32767 every term fits 64 bits (each product below 2^61), which is
+// several times faster than 128-bit arithmetic; the walk is the same.
+template <class Step>
+static void ellipse_walk(int32_t rx_in, int32_t ry_in, Step&& step)
+{
+    const Wide rx = rx_in < 0 ? -Wide{rx_in} : rx_in;
+    const Wide ry = ry_in < 0 ? -Wide{ry_in} : ry_in;
+    if (rx <= 32767 && ry <= 32767)
+        ellipse_quarter(static_cast<int64_t>(rx), static_cast<int64_t>(ry), step);
+    else
+        ellipse_quarter(rx, ry, step);
 }
 
 void img_ellipse(Image* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour)
@@ -198,8 +209,18 @@ void img_ellipse(Image* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry, u
 
 void img_fill_ellipse(Image* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour)
 {
+    // The walk widens a row's span step by step before it moves to the next
+    // row, and each span holds the one before; filling only the widest span
+    // of each row gives the same pixels without filling a row rx times.
+    int64_t row = -1, widest = 0;
+    auto fill_rows = [&] {
+        span(img_diagnostics, image, cy + row, cx - widest, cx + widest, colour);
+        span(img_diagnostics, image, cy - row, cx - widest, cx + widest, colour);
+    };
     ellipse_walk(rx, ry, [&](int64_t x, int64_t y) {
-        span(img_diagnostics, image, cy + y, cx - x, cx + x, colour);
-        span(img_diagnostics, image, cy - y, cx - x, cx + x, colour);
+        if (y != row && row >= 0) fill_rows();
+        row = y;
+        widest = x;
     });
+    if (row >= 0) fill_rows();
 }

@@ -217,12 +217,45 @@ TEST(DrawEllipse, EqualHalfAxesStayNearTheCircleAndHugeRadiiDoNotOverflow)
     img_ellipse(image.get(), 32, 32, 20, 20, INK);
     for (auto [x, y] : pixels_of(image.get(), INK))
         EXPECT_LE(std::abs((x - 32) * (x - 32) + (y - 32) * (y - 32) - 400), 20);
-    // The top of a huge disc-like ellipse: rx^2 ry^2 needs more than 64 bits.
-    ImagePtr top = sized_image(16, 16);
-    img_fill_ellipse(top.get(), 8, 100008, 100000, 100000, INK);
-    Points lower;
-    for (int32_t y = 8; y < 16; y++) lower.merge(run(y, 0, 15));
-    EXPECT_EQ(pixels_of(top.get(), INK), lower);
+    // The top of a huge disc-like ellipse: rx^2 ry^2 needs more than 64 bits
+    // from 32768 on; 32767 is the largest walked in 64 bits.
+    for (int32_t r : {32767, 32768, 100000}) {
+        ImagePtr top = sized_image(16, 16);
+        img_fill_ellipse(top.get(), 8, r + 8, r, r, INK);
+        Points lower;
+        for (int32_t y = 8; y < 16; y++) lower.merge(run(y, 0, 15));
+        EXPECT_EQ(pixels_of(top.get(), INK), lower) << r;
+    }
+}
+
+TEST(DrawEllipse, AFilledEllipseIsItsOutlineFilledRowByRow)
+{
+    // The outline's points mirror the walk, and the walk's spans of a row
+    // reach its outermost points: on a canvas big enough for the whole
+    // outline, each row is filled between them. A 40 x 40 window of that
+    // canvas is what the clipped fill must give.
+    const int32_t radii[][2] = {{0, 0}, {1, 0}, {0, 7}, {3, 9}, {9, 3}, {17, 17}, {60, 2}, {2, 60}, {45, 31}, {-12, 5}};
+    const int32_t centres[][2] = {{20, 20}, {-3, 11}, {38, 41}, {5, -30}};
+    for (const auto& r : radii)
+        for (const auto& c : centres) {
+            const int32_t margin = 80;
+            ImagePtr outline = sized_image(40 + 2 * margin, 40 + 2 * margin);
+            img_ellipse(outline.get(), c[0] + margin, c[1] + margin, r[0], r[1], INK);
+            ImagePtr expected = sized_image(40, 40);
+            for (int32_t y = 0; y < 40; y++) {
+                int32_t left = INT32_MAX, right = INT32_MIN;
+                for (int32_t x = 0; x < outline->width; x++)
+                    if (img_get_pixel(outline.get(), x, y + margin) == INK) {
+                        left = std::min(left, x - margin);
+                        right = std::max(right, x - margin);
+                    }
+                for (int32_t x = std::max(left, 0); x <= std::min(right, 39); x++) img_put_pixel(expected.get(), x, y, INK);
+            }
+            ImagePtr filled = sized_image(40, 40);
+            img_fill_ellipse(filled.get(), c[0], c[1], r[0], r[1], INK);
+            EXPECT_EQ(pixels_of(filled.get(), INK), pixels_of(expected.get(), INK))
+                << r[0] << "x" << r[1] << " at " << c[0] << "," << c[1];
+        }
 }
 
 TEST(DrawGradient, StepsEachChannelInSixteenSixteenFixedPoint)
