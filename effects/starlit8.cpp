@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -182,6 +183,97 @@ bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     return true;
 }
 
+// A sparse image (a star field: a few hundred lit pixels) glows faster from
+// its lit pixels outwards than by the whole-image sum. A pixel adds nothing
+// at any distance unless a channel of it is above the first step's level,
+// since the levels only grow with the distance; the lit ones add their
+// darkened copies to their neighbours, and as saturating adds of
+// non-negative channels commute, the result is the fused one. False, with
+// nothing written but cleared top bytes (which the fused sum clears anyway),
+// when more than 1 pixel in 32 is lit: the whole-image sum is then cheaper.
+struct LitPixel {
+    uint32_t at;
+    uint32_t value;
+};
+std::vector<LitPixel> lit;
+
+// The channel arithmetic of one pixel whose top byte is 0, in one SSE2 op.
+uint32_t add_pixel(uint32_t a, uint32_t b)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(
+        _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+#else
+    return imgfx_add_rgb(a, b);
+#endif
+}
+
+uint32_t sub_pixel(uint32_t a, uint32_t b)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(
+        _mm_cvtsi128_si32(_mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+#else
+    return imgfx_sub_rgb(a, b);
+#endif
+}
+
+bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
+{
+    const int64_t w = image->width, h = image->height;
+    const size_t n = img_pixel_count(image), limit = n / 32;
+    if (n > UINT32_MAX) return false;
+    const uint32_t first = step_level(darken, 1);
+    uint32_t* const pixels = image->pixels;
+    lit.clear();
+    lit.reserve(limit);
+    auto look = [&](size_t i) {
+        const uint32_t p = pixels[i] & 0xFFFFFFu;
+        pixels[i] = p;
+        if (imgfx_sub_rgb(p, first) == 0) return true;
+        if (lit.size() == limit) return false;
+        lit.push_back({static_cast<uint32_t>(i), p});
+        return true;
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; a block with nothing above the level is only
+    // stored back with its top bytes cleared.
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF), level = _mm_set1_epi32(static_cast<int>(first));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* block = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_and_si128(_mm_loadu_si128(block), mask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(p, level), _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storeu_si128(block, p);
+            continue;
+        }
+        for (size_t k = i; k < i + 4; k++)
+            if (!look(k)) return false;
+    }
+#endif
+    for (; i < n; i++)
+        if (!look(i)) return false;
+
+    uint32_t levels[16];
+    for (int32_t a = 1; a <= reach; a++) levels[a - 1] = step_level(darken, a);
+    for (const LitPixel& p : lit) {
+        const int64_t x = p.at % w, y = p.at / w;
+        for (int32_t a = 1; a <= reach; a++) {
+            const uint32_t glow = sub_pixel(p.value, levels[a - 1]);
+            if (glow == 0) break;   // and so for every farther step
+            const int64_t plus[4][2] = {{a, 0}, {-a, 0}, {0, a}, {0, -a}};
+            const int64_t diagonal[4][2] = {{a, a}, {-a, a}, {a, -a}, {-a, -a}};
+            for (const auto& o : shape == GlowShape::plus ? plus : diagonal) {
+                const int64_t tx = x + o[0], ty = y + o[1];
+                if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+                uint32_t& d = pixels[ty * w + tx];
+                d = add_pixel(d, glow);
+            }
+        }
+    }
+    return true;
+}
+
 void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 {
     if (!img_usable(image)) return;
@@ -192,7 +284,7 @@ void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach
         return;
     }
     const bool fused = image->width >= 2 && image->height >= 2 && reach >= 1 && reach <= 16 &&
-                       glow_fused(image, shape, darken, reach);
+                       (glow_sparse(image, shape, darken, reach) || glow_fused(image, shape, darken, reach));
     if (!fused) glow_passes(image, scratch, shape, darken, reach);
 }
 

@@ -146,13 +146,20 @@ TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
                           {starlit8_glow_plus15, false, 0x101010, 15}, {starlit8_glow_x3, true, 0x505050, 3},
                           {starlit8_glow_x7, true, 0x202020, 7},       {starlit8_glow_x15, true, 0x101010, 15}};
     uint32_t seed = 12345;
+    // Sparse bright stars, dense dim noise and stray top bytes. One lit
+    // pixel in 32 or fewer glows from the lit pixels out, more by the
+    // whole-image sum: the densities fall on both sides. The glows keep the
+    // size of their first image, so every field is 64 x 64; the last one
+    // has its stars on the edges only.
     for (const Case& c : cases) {
-        // Sparse bright stars, dense dim noise and stray top bytes.
-        for (int density : {50, 2}) {
+        for (int density : {1000, 50, 33, 31, 2, -1}) {
             Image* fast = black(64, 64);
             for (size_t i = 0; i < img_pixel_count(fast); i++) {
                 seed = seed * 1664525u + 1013904223u;
-                fast->pixels[i] = (seed >> 8) % static_cast<uint32_t>(density) == 0 ? seed : (seed >> 4) & 0x030303;
+                const int32_t x = static_cast<int32_t>(i % 64), y = static_cast<int32_t>(i / 64);
+                const bool edge = x == 0 || y == 0 || x == 63 || y == 63;
+                const bool star = density < 0 ? edge && (seed >> 8) % 4 == 0 : (seed >> 8) % static_cast<uint32_t>(density) == 0;
+                fast->pixels[i] = star ? seed : (seed >> 4) & 0x030303;
             }
             Image* plain = img_clone(fast);
             c.glow(fast);
