@@ -169,17 +169,26 @@ static void ellipse_quarter(W rx, W ry, Step&& step)
     const W a2 = rx * rx, b2 = ry * ry, T = a2 * b2;
     auto mag = [](W v) { return v < 0 ? -v : v; };
     W x = 0, y = ry;
+    // The squares kept up to date by their differences:
+    // ry^2 x^2, ry^2 (x + 1)^2, rx^2 y^2, rx^2 (y - 1)^2.
+    W x_now = 0, x_next = b2, y_now = a2 * y * y, y_next = a2 * (y - 1) * (y - 1);
+    auto down = [&] {
+        y--;
+        y_now = y_next;
+        y_next -= a2 * (2 * y - 1);
+    };
     while (y >= 0 && x <= rx) {
         step(static_cast<int64_t>(x), static_cast<int64_t>(y));
-        const W X = x + 1, Y = y - 1;
-        const W eH = mag(b2 * X * X + a2 * y * y - T);
-        const W eD = mag(b2 * X * X + a2 * Y * Y - T);
-        const W eV = mag(b2 * x * x + a2 * Y * Y - T);
+        const W eH = mag(x_next + y_now - T);
+        const W eD = mag(x_next + y_next - T);
+        const W eV = mag(x_now + y_next - T);
         if (eH < eV || eD < eV) {
             x++;
-            if (!(eH < eD || eV < eD)) y--;
+            x_now = x_next;
+            x_next += b2 * (2 * x + 1);
+            if (!(eH < eD || eV < eD)) down();
         } else {
-            y--;
+            down();
         }
     }
 }

@@ -1,0 +1,37 @@
+#!/bin/sh
+# The demo's CPU time at its paced frame rate: quondemo under a private Xvfb
+# (on a machine without /dev/dsp the frame clock paces it, at 50 frames/s),
+# utime + stime from /proc/PID/stat read once a second. Prints the share of
+# one core for every 10 s and for the whole run, leaving out the first SKIP
+# seconds (start-up and the unpaced opening).
+#
+#   tools/measure-cpu.sh [program] [seconds] [skip]
+set -eu
+program=${1:-build/release/quondemo}
+seconds=${2:-130}
+skip=${3:-2}
+ticks_per_second=$(getconf CLK_TCK)
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>/tmp/measure-cpu.$$ >/dev/null 2>&1 &
+server=$!
+trap 'kill $demo $server 2>/dev/null; rm -f /tmp/measure-cpu.$$' EXIT
+while [ ! -s /tmp/measure-cpu.$$ ]; do sleep 0.1; done
+display=:$(cat /tmp/measure-cpu.$$)
+
+DISPLAY=$display "$program" >/dev/null 2>&1 &
+demo=$!
+
+cpu_ticks() { awk '{ print $14 + $15 }' /proc/$demo/stat; }
+
+sleep "$skip"
+start=$(cpu_ticks)
+last=$start
+for second in $(seq 1 "$seconds"); do
+    sleep 1
+    now=$(cpu_ticks)
+    if [ $((second % 10)) -eq 0 ]; then
+        echo "$((skip + second - 10))-$((skip + second)) s: $(echo "$now $last $ticks_per_second" | awk '{ printf "%.1f", 100 * ($1 - $2) / $3 / 10 }') % of a core"
+        last=$now
+    fi
+done
+echo "$skip-$((skip + seconds)) s: $(echo "$now $start $ticks_per_second $seconds" | awk '{ printf "%.2f", 100 * ($1 - $2) / $3 / $4 }') % of a core"
