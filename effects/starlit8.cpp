@@ -189,8 +189,8 @@ bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 // since the levels only grow with the distance; the lit ones add their
 // darkened copies to their neighbours, and as saturating adds of
 // non-negative channels commute, the result is the fused one. False, with
-// nothing written but cleared top bytes (which the fused sum clears anyway),
-// when more than 1 pixel in 32 is lit: the whole-image sum is then cheaper.
+// nothing written, when more than 1 pixel in 32 is lit: the whole-image sum
+// is then cheaper.
 struct LitPixel {
     uint32_t at;
     uint32_t value;
@@ -227,9 +227,10 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     uint32_t* const pixels = image->pixels;
     lit.clear();
     lit.reserve(limit);
+    uint32_t tops = 0;   // the top bytes seen, ORed
     auto look = [&](size_t i) {
+        tops |= pixels[i];
         const uint32_t p = pixels[i] & 0xFFFFFFu;
-        pixels[i] = p;
         if (imgfx_sub_rgb(p, first) == 0) return true;
         if (lit.size() == limit) return false;
         lit.push_back({static_cast<uint32_t>(i), p});
@@ -237,22 +238,31 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     };
     size_t i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time; a block with nothing above the level is only
-    // stored back with its top bytes cleared.
+    // A cache line (16 pixels) at a time, read only: a line with nothing
+    // above the level is passed over.
     const __m128i mask = _mm_set1_epi32(0x00FFFFFF), level = _mm_set1_epi32(static_cast<int>(first));
-    for (; i + 4 <= n; i += 4) {
-        __m128i* block = reinterpret_cast<__m128i*>(pixels + i);
-        const __m128i p = _mm_and_si128(_mm_loadu_si128(block), mask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(p, level), _mm_setzero_si128())) == 0xFFFF) {
-            _mm_storeu_si128(block, p);
-            continue;
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i* line = reinterpret_cast<const __m128i*>(pixels + i);
+        __m128i above = _mm_setzero_si128();
+        for (int k = 0; k < 4; k++) {
+            const __m128i p = _mm_loadu_si128(line + k);
+            seen = _mm_or_si128(seen, p);
+            above = _mm_or_si128(above, _mm_subs_epu8(_mm_and_si128(p, mask), level));
         }
-        for (size_t k = i; k < i + 4; k++)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) == 0xFFFF) continue;
+        for (size_t k = i; k < i + 16; k++)
             if (!look(k)) return false;
     }
+    alignas(16) uint32_t seen_words[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(seen_words), seen);
+    tops |= seen_words[0] | seen_words[1] | seen_words[2] | seen_words[3];
 #endif
     for (; i < n; i++)
         if (!look(i)) return false;
+    // Every pixel ends with its top byte 0, as the whole-image sum leaves it.
+    if (tops & 0xFF000000u)
+        for (size_t k = 0; k < n; k++) pixels[k] &= 0xFFFFFFu;
 
     uint32_t levels[16];
     for (int32_t a = 1; a <= reach; a++) levels[a - 1] = step_level(darken, a);
