@@ -47,14 +47,20 @@ uint8_t element_code(const Element* element) { return static_cast<uint8_t>(eleme
 
 const Element* coded_element(uint8_t code) { return &PARTIXEL_ELEMENTS[code & ~CODE_WRITTEN]; }
 
+// Whether cell i has a visited mark: the marks keep the size of the last
+// rebuild, and a rebuild that ran out of memory left none.
+bool has_mark(const Partixel* automaton, size_t i)
+{
+    return automaton->visited->pixels && i < img_pixel_count(automaton->visited);
+}
+
 // Takes back the visited marks listed since the last step.
 void clear_written(Partixel* automaton)
 {
-    const size_t marks = img_pixel_count(automaton->visited);
     for (int32_t k = 0; k < automaton->written_count; k++) {
         const auto at = static_cast<size_t>(automaton->written[k]);
         automaton->codes[at] &= static_cast<uint8_t>(~CODE_WRITTEN);
-        if (at < marks) automaton->visited->pixels[at] = 0;
+        if (has_mark(automaton, at)) automaton->visited->pixels[at] = 0;
     }
     automaton->written_count = 0;
 }
@@ -249,6 +255,16 @@ void partixel_rebuild(Partixel* automaton)
         diag_report(partixel_diagnostics);
         return;
     }
+    // The step visits only the cells marked here as having a rule, and reads
+    // their elements and visited marks from one byte per cell.
+    std::free(automaton->rule_bits);
+    std::free(automaton->codes);
+    std::free(automaton->written);
+    automaton->rule_bits = nullptr;
+    automaton->codes = nullptr;
+    automaton->written = nullptr;
+    automaton->rule_rows = 0;
+    automaton->written_count = 0;
     // A grid of another size gets marks of its own size; the step reads them unchecked.
     if (automaton->visited->width != grid->width || automaton->visited->height != grid->height)
         img_resize(automaton->visited, grid->width, grid->height);
@@ -260,13 +276,6 @@ void partixel_rebuild(Partixel* automaton)
     const size_t n = img_pixel_count(grid);
     for (size_t i = 0; i < n; i++)
         list_push(automaton->cells, const_cast<Element*>(partixel_find_element(grid->pixels[i])));
-    // The step visits only the cells marked here as having a rule, and reads
-    // their elements and visited marks from one byte per cell.
-    std::free(automaton->rule_bits);
-    std::free(automaton->codes);
-    std::free(automaton->written);
-    automaton->rule_rows = 0;
-    automaton->written_count = 0;
     const size_t words = rule_words(grid->width);
     automaton->rule_bits = static_cast<uint64_t*>(std::calloc(words * static_cast<size_t>(grid->height) + 1, sizeof(uint64_t)));
     automaton->codes = static_cast<uint8_t*>(std::calloc(n + 1, 1));
@@ -313,7 +322,7 @@ void partixel_set_cell(Partixel* automaton, int32_t x, int32_t y, uint32_t colou
     }
     list_set(automaton->cells, static_cast<int32_t>(i), const_cast<Element*>(element));
     automaton->grid->pixels[i] = colour;
-    if (i < img_pixel_count(automaton->visited)) automaton->visited->pixels[i] = 1;
+    if (has_mark(automaton, i)) automaton->visited->pixels[i] = 1;
 }
 
 void partixel_update_cell(Partixel* automaton)
@@ -322,7 +331,7 @@ void partixel_update_cell(Partixel* automaton)
     const int32_t x = automaton->column, y = automaton->row;
     if (!inside(automaton->grid, x, y)) return;
     const size_t i = cell_index(automaton, x, y);
-    if (i < img_pixel_count(automaton->visited) && automaton->visited->pixels[i] != 0) return;
+    if (has_mark(automaton, i) && automaton->visited->pixels[i] != 0) return;
     const auto* element = static_cast<const Element*>(list_get(automaton->cells, static_cast<int32_t>(i)));
     if (!element) return;   // a rebuild that ran out of memory left the list short
     automaton->current_element = element;
