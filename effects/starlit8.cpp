@@ -221,7 +221,8 @@ uint32_t sub_pixel(uint32_t a, uint32_t b)
 bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 {
     const int64_t w = image->width, h = image->height;
-    const size_t n = img_pixel_count(image), limit = n / 32;
+    // The list is bounded, so that a huge image cannot ask for a huge one.
+    const size_t n = img_pixel_count(image), limit = std::min<size_t>(n / 32, size_t{1} << 16);
     if (n > UINT32_MAX) return false;
     const uint32_t first = step_level(darken, 1);
     uint32_t* const pixels = image->pixels;

@@ -73,6 +73,7 @@ int xdpy_request_refused(XDisplay*, XErrorEvent*)
 void move_transfer_pixels_to_pool(XImage* transfer)
 {
     const size_t bytes = static_cast<size_t>(transfer->bytes_per_line) * static_cast<size_t>(transfer->height);
+    if (!transfer->data || bytes == 0) return;
     char* pooled = static_cast<char*>(hugepool_buffer(bytes));
     if (!pooled) return;
     std::memcpy(pooled, transfer->data, bytes);
