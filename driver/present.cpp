@@ -15,22 +15,19 @@
 void demo_present()
 {
     // Glare and blur work on copies; the work image itself is never fed back.
-    // The chain's plain copies are left out: nothing but this function reads
-    // the post images, and the one shown is written in full this frame, so
-    // the picture is the same as glow-or-copy followed by blur-or-copy.
-    if (display_settings.glare && display_settings.blur) {
-        imgfx_glow(work_image, post_image_a, 3);
-        imgfx_blur(post_image_a, post_image_b);
-        xdpy_present(display, post_image_b);
-    } else if (display_settings.glare) {
-        imgfx_glow(work_image, post_image_a, 3);
-        xdpy_present(display, post_image_a);
-    } else if (display_settings.blur) {
-        imgfx_blur(work_image, post_image_b);
-        xdpy_present(display, post_image_b);
-    } else {
-        xdpy_present(display, work_image);
+    // Where a stage is off, the picture goes on as it is rather than through
+    // the chain's plain copy: nothing but this function reads the post
+    // images, so what is shown is the same.
+    const Image* shown = work_image;
+    if (display_settings.glare) {
+        imgfx_glow(shown, post_image_a, 3);
+        shown = post_image_a;
     }
+    if (display_settings.blur) {
+        imgfx_blur(shown, post_image_b);
+        shown = post_image_b;
+    }
+    xdpy_present(display, shown);
 
     if (display_settings.clear)
         img_fill(work_image, display_settings.background);

@@ -37,6 +37,15 @@ void rule_none(Partixel*) {}
 
 bool has_rule(const Element* element) { return element && element->rule != rule_none; }
 
+// The element whose rule runs next, and its fields.
+void set_current(Partixel* automaton, const Element* element)
+{
+    automaton->current_element = element;
+    automaton->current_rule = element->rule;
+    automaton->current_colour = element->colour;
+    automaton->current_name = element->name;
+}
+
 size_t rule_words(int32_t width) { return (static_cast<size_t>(width) + 63) / 64; }
 
 // A cell's code: its element's index in PARTIXEL_ELEMENTS, and this bit
@@ -224,11 +233,7 @@ Partixel* partixel_new()
         diag_report(partixel_diagnostics);
         return nullptr;
     }
-    const Element& water = PARTIXEL_ELEMENTS[1];
-    automaton->current_element = &water;
-    automaton->current_rule = water.rule;
-    automaton->current_colour = water.colour;
-    automaton->current_name = water.name;
+    set_current(automaton, &PARTIXEL_ELEMENTS[1]);   // water
     return automaton;
 }
 
@@ -334,10 +339,7 @@ void partixel_update_cell(Partixel* automaton)
     if (has_mark(automaton, i) && automaton->visited->pixels[i] != 0) return;
     const auto* element = static_cast<const Element*>(list_get(automaton->cells, static_cast<int32_t>(i)));
     if (!element) return;   // a rebuild that ran out of memory left the list short
-    automaton->current_element = element;
-    automaton->current_rule = element->rule;
-    automaton->current_colour = element->colour;
-    automaton->current_name = element->name;
+    set_current(automaton, element);
     element->rule(automaton);
 }
 
@@ -354,14 +356,6 @@ struct ScanOrder {
     bool left_to_right(int32_t y) const { return phase == 3 || (phase != 1 && (y & 1)); }
     int32_t x(int32_t y, int32_t j) const { return left_to_right(y) ? j : w - 1 - j; }
 };
-
-void set_current(Partixel* automaton, const Element* element)
-{
-    automaton->current_element = element;
-    automaton->current_rule = element->rule;
-    automaton->current_colour = element->colour;
-    automaton->current_name = element->name;
-}
 
 }  // namespace
 

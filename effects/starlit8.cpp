@@ -39,6 +39,16 @@ Image* diagonal_scratch = nullptr;
 
 enum class GlowShape { plus, diagonal };
 
+// The four directions of a glow's rays, as (x, y) steps. The additions
+// commute, so every way of doing the glow may take them in this order.
+using Directions = int32_t[4][2];
+const Directions& directions(GlowShape shape)
+{
+    static constexpr Directions PLUS = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    static constexpr Directions DIAGONAL = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    return shape == GlowShape::plus ? PLUS : DIAGONAL;
+}
+
 // The glow as passes: per step a darken of the copy and four additive blits.
 void glow_passes(Image* image, Image* scratch, GlowShape shape, uint32_t darken, int32_t reach)
 {
@@ -46,17 +56,7 @@ void glow_passes(Image* image, Image* scratch, GlowShape shape, uint32_t darken,
     const int32_t w = scratch->width, h = scratch->height;
     for (int32_t a = 1; a <= reach; a++) {
         img_sub_colour(scratch, darken);
-        if (shape == GlowShape::plus) {
-            img_blit_add(scratch, image, 0, 0, -a, 0, w, h);
-            img_blit_add(scratch, image, 0, 0, a, 0, w, h);
-            img_blit_add(scratch, image, 0, 0, 0, -a, w, h);
-            img_blit_add(scratch, image, 0, 0, 0, a, w, h);
-        } else {
-            img_blit_add(scratch, image, 0, 0, -a, -a, w, h);
-            img_blit_add(scratch, image, 0, 0, a, -a, w, h);
-            img_blit_add(scratch, image, 0, 0, a, a, w, h);
-            img_blit_add(scratch, image, 0, 0, -a, a, w, h);
-        }
+        for (const auto& d : directions(shape)) img_blit_add(scratch, image, 0, 0, a * d[0], a * d[1], w, h);
     }
 }
 
@@ -166,9 +166,7 @@ bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     GlowTerms t;
     for (int32_t a = 1; a <= reach; a++) {
         t.level[a - 1] = step_level(darken, a);
-        const int64_t plus[4][2] = {{a, 0}, {-a, 0}, {0, a}, {0, -a}};
-        const int64_t diagonal[4][2] = {{a, a}, {-a, a}, {a, -a}, {-a, -a}};
-        for (const auto& o : shape == GlowShape::plus ? plus : diagonal) t.offset[t.count++] = o[1] * bw + o[0];
+        for (const auto& d : directions(shape)) t.offset[t.count++] = a * (d[1] * bw + d[0]);
     }
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* o = origin + y * bw;
@@ -272,13 +270,11 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
         for (int32_t a = 1; a <= reach; a++) {
             const uint32_t glow = sub_pixel(p.value, levels[a - 1]);
             if (glow == 0) break;   // and so for every farther step
-            const int64_t plus[4][2] = {{a, 0}, {-a, 0}, {0, a}, {0, -a}};
-            const int64_t diagonal[4][2] = {{a, a}, {-a, a}, {a, -a}, {-a, -a}};
-            for (const auto& o : shape == GlowShape::plus ? plus : diagonal) {
-                const int64_t tx = x + o[0], ty = y + o[1];
+            for (const auto& step : directions(shape)) {
+                const int64_t tx = x + a * step[0], ty = y + a * step[1];
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
-                uint32_t& d = pixels[ty * w + tx];
-                d = add_pixel(d, glow);
+                uint32_t& target = pixels[ty * w + tx];
+                target = add_pixel(target, glow);
             }
         }
     }

@@ -482,14 +482,23 @@ TEST(Partixel, AWrittenCellIsNotUpdatedAgainInTheSameStep)
     EXPECT_EQ(world.rows(), (std::vector<std::string>{".W.", "..."}));
 }
 
+namespace {
+
+// A w x h grid of letters drawn from mix with random() seeded by seed.
+std::vector<std::string> random_rows(unsigned seed, size_t w, size_t h, const std::string& mix)
+{
+    srandom(seed);
+    std::vector<std::string> rows(h, std::string(w, '.'));
+    for (std::string& row : rows)
+        for (char& c : row) c = mix[static_cast<size_t>(random()) % mix.size()];
+    return rows;
+}
+
+}  // namespace
+
 TEST(Partixel, CellsListKeepsAgreeingWithTheGrid)
 {
-    srandom(5);
-    std::vector<std::string> rows(40, std::string(40, '.'));
-    const char mix[] = "..WWEFRGDLo#";
-    for (std::string& row : rows)
-        for (char& c : row) c = mix[random() % (sizeof mix - 1)];
-    World world(rows);
+    World world(random_rows(5, 40, 40, "..WWEFRGDLo#"));
     for (int n = 0; n < 60; n++) partixel_step(world.automaton);
     ASSERT_EQ(world.automaton->rule_rows, 40);
     for (int32_t y = 0; y < 40; y++)
@@ -507,11 +516,7 @@ TEST(Partixel, StepEqualsTheCellByCellUpdateInEveryPhase)
     // scan order: same grid, same draws, same current cell and element.
     // No fire: its draws come from the module's own generator, which the
     // two runs cannot share.
-    srandom(11);
-    std::vector<std::string> rows(23, std::string(37, '.'));
-    const char mix[] = "....WWEERGG*DLo#";
-    for (std::string& row : rows)
-        for (char& c : row) c = mix[random() % (sizeof mix - 1)];
+    std::vector<std::string> rows = random_rows(11, 37, 23, "....WWEERGG*DLo#");
     rows[22][36] = 'R';   // a static last cell for two of the phases
     for (int y : {0, 1, 2, 9}) rows[static_cast<size_t>(y)] = std::string(37, y == 9 ? 'R' : '.');   // rows with no rule
     World fast(rows), plain(rows);
