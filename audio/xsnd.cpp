@@ -26,7 +26,17 @@ Diagnostics xsnd_diagnostics = {"XSND error", false};
 
 static void xsnd_error(const char* step) { diag_report(xsnd_diagnostics, step); }
 
-SoundDevice* xsnd_open()
+static BlockObserver xsnd_observer = nullptr;
+static void* xsnd_observer_user = nullptr;
+
+void xsnd_set_block_observer(BlockObserver observer, void* user)
+{
+    xsnd_observer = observer;
+    xsnd_observer_user = user;
+}
+
+// The record of xsnd_open before any device is touched.
+static SoundDevice* xsnd_new_record()
 {
     SoundDevice* device = static_cast<SoundDevice*>(std::calloc(1, sizeof(SoundDevice)));
     if (!device) {
@@ -41,6 +51,24 @@ SoundDevice* xsnd_open()
     device->queue = list_new();
     device->path = "/dev/dsp";
     device->descriptor = -1;
+    return device;
+}
+
+SoundDevice* xsnd_open_silent()
+{
+    SoundDevice* device = xsnd_new_record();
+    if (!device) return nullptr;
+    device->silent = 1;
+    device->block_length = XSND_BLOCK_LENGTH;
+    device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    if (!device->block) device->block_length = 0;
+    return device;
+}
+
+SoundDevice* xsnd_open()
+{
+    SoundDevice* device = xsnd_new_record();
+    if (!device) return nullptr;
 
     std::printf("Sound: opening %s\n", device->path);
     device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_CLOEXEC);
@@ -132,6 +160,11 @@ static bool xsnd_ready(SoundDevice* device)
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
+    if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
+    if (device->silent) {
+        device->total += samples;
+        return;
+    }
     const char* bytes = reinterpret_cast<const char*>(device->block);
     size_t left = static_cast<size_t>(samples) * 2, written = 0;
     while (left > 0) {

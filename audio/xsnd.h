@@ -37,11 +37,15 @@ struct SoundDevice {
     int32_t block_length;        // XSND_BLOCK_LENGTH once configured, 0 otherwise
     int32_t total;               // samples written so far
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
+    int32_t silent;              // 1: no output; every block is taken at once
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
 
 SoundDevice* xsnd_open();
+// A device without output that takes every block at once, so the queue
+// drains and the music runs as it would on a real device (headless renders).
+SoundDevice* xsnd_open_silent();
 // Writes one block; returns 1 while the queue still holds a Sample.
 int32_t xsnd_play(SoundDevice* device);
 void xsnd_close(SoundDevice** device);
@@ -49,3 +53,9 @@ void xsnd_close(SoundDevice** device);
 // Not used by the demo: writes through the stdio stream, and writes only the
 // remainder when the current Sample runs out.
 int32_t xsnd_play_stream(SoundDevice* device);
+
+// The recorder's tap: every block handed to the output, as it is written,
+// whether the output takes it, drops it or is silent. A null observer
+// removes the tap.
+using BlockObserver = void (*)(const int16_t* samples, int32_t count, void* user);
+void xsnd_set_block_observer(BlockObserver observer, void* user);

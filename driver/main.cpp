@@ -1,22 +1,20 @@
 // quondemo: a real-time audiovisual demo for X11.
 //
-// Started without arguments it runs the demo until Escape. The one option,
-// --capture, also writes every presented frame to frame-%05d.ppm in the
-// working directory.
+// Started without arguments it runs the demo until Escape; the options are
+// those of driver/options.h.
 #include <cstdio>
-#include <cstring>
 
 #include "driver/demo.h"
+#include "driver/options.h"
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--capture") == 0) {
-            demo_capture_frames = true;
-        } else {
-            std::fprintf(stderr, "usage: %s [--capture]\n", argv[0]);
-            return 2;
-        }
+    if (!options_parse(argc, argv, &demo_options)) return 2;
+    if (demo_options.help) {
+        std::printf("usage: quondemo [OPTION]...\n\nOptions:\n");
+        options_print_list(stdout);
+        return 0;
     }
+    demo_capture_frames = demo_options.capture;
     demo_main();
 }

@@ -2,15 +2,12 @@
 // in demo_present, the music step and demo_handle_keys.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "driver/demo.h"
+#include "driver/keys.h"
 #include "driver/overlay.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
 #include "platform/xptr.h"
-#include "vector/scroll.h"
 
 void demo_present()
 {
@@ -62,65 +59,7 @@ void demo_handle_keys(Keyboard* keys)
     const char ch = keys->text[0];
     keys->text[0] = 0;
     keys->keycode = 0;
-    switch (ch) {
-    case 27:
-        demo_control |= DEMO_EXIT_REQUESTED;
-        demo_fade_out();
-        std::exit(0);
-    case ' ':
-        demo_control |= DEMO_NEXT_SCENE_REQUESTED;
-        break;
-    case '+':
-        if (scroller) scroller->speed = std::min(scroller->speed + 1, 16);
-        break;
-    case '-':
-        if (scroller) scroller->speed = std::max(scroller->speed - 1, -16);
-        break;
-    case '0':
-        display_settings.music_paused ^= 1;
-        break;
-    case '1':
-        display_settings.scroll ^= 1;
-        break;
-    case '4':
-        display_settings.rasters ^= 1;
-        break;
-    case '5':
-        if (frame_clock) frame_clock->target_rate = std::max(frame_clock->target_rate - 1, 1);
-        break;
-    case '6':
-        if (frame_clock) frame_clock->target_rate = std::min(frame_clock->target_rate + 1, 100);
-        break;
-    case '8':
-        display_settings.fps_overlay ^= 1;
-        break;
-    case 'b':
-        display_settings.blur ^= 1;
-        break;
-    case 'g':
-        display_settings.glare ^= 1;
-        break;
-    case 'f':
-        display_settings.fade ^= 1;
-        break;
-    case 'w':
-        display_settings.clear ^= 1;
-        break;
-    case 'q':
-        if (display_settings.background == 0x000000)
-            display_settings.background = 0xFFFFFF;
-        else if (display_settings.background == 0xFFFFFF)
-            display_settings.background = static_cast<uint32_t>(random()) & 0xFFFFFF;
-        else
-            display_settings.background = 0x000000;
-        break;
-    case 'p':
-        display_settings.demo_paused ^= 1;
-        demo_pause_loop();
-        break;
-    default:
-        break;
-    }
+    if (const KeyCommand* command = keys_find(ch)) command->act();
 }
 
 void demo_pause_loop()

@@ -37,6 +37,8 @@ struct XdpyState {
     bool headless;
     FrameSink sink;
     void* sink_user;
+    FrameSink observer;
+    void* observer_user;
 };
 
 XdpyState xdpy;
@@ -91,6 +93,12 @@ void xdpy_use_headless(FrameSink sink, void* user)
 }
 
 bool xdpy_is_headless() { return xdpy.headless; }
+
+void xdpy_set_frame_observer(FrameSink observer, void* user)
+{
+    xdpy.observer = observer;
+    xdpy.observer_user = user;
+}
 void* xdpy_connection() { return xdpy.connection; }
 unsigned long xdpy_window() { return xdpy.window; }
 
@@ -189,6 +197,7 @@ void xdpy_present(Display* display, const Image* image)
                       xdpy.capture_counter);
         img_save_ppm(image, xdpy.capture_name);
     }
+    if (xdpy.observer) xdpy.observer(image, xdpy.observer_user);
 
     if (xdpy.headless) {
         if (xdpy.sink) xdpy.sink(image, xdpy.sink_user);

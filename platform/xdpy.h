@@ -46,6 +46,10 @@ using FrameSink = void (*)(const Image* frame, void* user);
 void xdpy_use_headless(FrameSink sink, void* user);
 bool xdpy_is_headless();
 
+// Every presented frame, in either mode, is also shown to the observer (the
+// recorder's tap); a null observer removes it.
+void xdpy_set_frame_observer(FrameSink observer, void* user);
+
 // For the keyboard and pointer modules: the connection and window as opaque
 // handles (null / 0 when headless or not open).
 void* xdpy_connection();

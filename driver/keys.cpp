@@ -1,0 +1,90 @@
+#include "driver/keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "driver/demo.h"
+#include "driver/overlay.h"
+#include "vector/scroll.h"
+
+namespace {
+
+void toggle(uint8_t& flag) { flag ^= 1; }
+
+void key_exit()
+{
+    demo_control |= DEMO_EXIT_REQUESTED;
+    demo_fade_out();
+    std::exit(0);
+}
+
+void key_next_scene() { demo_control |= DEMO_NEXT_SCENE_REQUESTED; }
+
+// The scroll-speed keys do nothing until the first scroll text exists.
+void key_scroll_faster()
+{
+    if (scroller) scroller->speed = std::min(scroller->speed + 1, 16);
+}
+
+void key_scroll_slower()
+{
+    if (scroller) scroller->speed = std::max(scroller->speed - 1, -16);
+}
+
+void key_rate_down()
+{
+    if (frame_clock) frame_clock->target_rate = std::max(frame_clock->target_rate - 1, 1);
+}
+
+void key_rate_up()
+{
+    if (frame_clock) frame_clock->target_rate = std::min(frame_clock->target_rate + 1, 100);
+}
+
+// Black, then white, then a random colour from libc, then black again.
+void key_background()
+{
+    uint32_t& background = display_settings.background;
+    if (background == 0x000000)
+        background = 0xFFFFFF;
+    else if (background == 0xFFFFFF)
+        background = static_cast<uint32_t>(random()) & 0xFFFFFF;
+    else
+        background = 0x000000;
+}
+
+void key_pause_demo()
+{
+    toggle(display_settings.demo_paused);
+    demo_pause_loop();
+}
+
+}  // namespace
+
+const KeyCommand KEY_COMMANDS[] = {
+    {27, "Escape", "fades out and quits (exit status 0)", key_exit},
+    {' ', "space", "next scene", key_next_scene},
+    {'+', "+", "scroll text faster (up to 16 pixels per frame)", key_scroll_faster},
+    {'-', "-", "scroll text slower (down to -16 pixels per frame)", key_scroll_slower},
+    {'0', "0", "pause / resume the music", [] { toggle(display_settings.music_paused); }},
+    {'1', "1", "scroll text on / off", [] { toggle(display_settings.scroll); }},
+    {'4', "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
+    {'5', "5", "target frame rate -1 (1 ... 100, 50 at start)", key_rate_down},
+    {'6', "6", "target frame rate +1", key_rate_up},
+    {'8', "8", "frame-rate counter on / off", [] { toggle(display_settings.fps_overlay); }},
+    {'b', "b", "blur on / off", [] { toggle(display_settings.blur); }},
+    {'g', "g", "glare on / off", [] { toggle(display_settings.glare); }},
+    {'f', "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
+    {'w', "w", "clearing between frames on / off", [] { toggle(display_settings.clear); }},
+    {'q', "q", "background colour: black, white, random, black", key_background},
+    {'p', "p", "pause / resume the whole demo", key_pause_demo},
+};
+
+const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];
+
+const KeyCommand* keys_find(char key)
+{
+    for (const KeyCommand& command : KEY_COMMANDS)
+        if (command.key == key) return &command;
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+// OPTIONS: the command line, GNU style (--zoom 3 and --zoom=3).
+//
+// One table of options: the parser and the option list of --help are both
+// made from it. Without any option the demo runs exactly as it always has.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum class SoundChoice { automatic, oss, alsa, none };
+
+struct DemoOptions {
+    int32_t zoom;              // 1 .. 8: each frame pixel as a zoom x zoom block
+    bool fullscreen;           // start in fullscreen
+    SoundChoice sound;         // which way the music goes
+    const char* alsa_device;   // the ALSA PCM device, "default"
+    const char* record;        // --record FILE: the live demo into a video file
+    const char* render;        // --render FILE: headless, as fast as it goes
+    int64_t frames;            // --frames N for --render; 0 when not given
+    int32_t passes;            // --passes N for --render; 0 when not given
+    bool capture;              // every presented frame to frame-%05d.ppm
+    bool help;
+    bool version;
+};
+
+// The options a run without arguments has.
+DemoOptions options_defaults();
+
+// Fills `options` from argv. A bad option or value prints one line naming
+// it and "Try 'quondemo --help'." on standard error and returns false.
+bool options_parse(int argc, char** argv, DemoOptions* options);
+
+// The option list of --help, one option a line.
+void options_print_list(FILE* out);
+
+// The options of this run; main fills them before the demo starts.
+extern DemoOptions demo_options;
