@@ -15,6 +15,7 @@
 #include "audio/sound.h"
 #include "audio/xsnd.h"
 #include "driver/demo.h"
+#include "driver/music_program.h"
 
 namespace {
 

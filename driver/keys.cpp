@@ -5,6 +5,7 @@
 
 #include "driver/demo.h"
 #include "driver/overlay.h"
+#include "driver/present.h"
 #include "vector/scroll.h"
 
 namespace {
