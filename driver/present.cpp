@@ -35,23 +35,6 @@ void demo_present()
     }
 }
 
-void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
-{
-    display_settings.fade_amount = fade_amount;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = fade;
-    display_settings.clear = clear;
-}
-
-void demo_fade_out()
-{
-    for (int i = 0; i < 32; i++) {
-        img_sub_colour(work_image, 0x808080);
-        scene_present_work_image();
-    }
-}
-
 void demo_handle_keys(Keyboard* keys)
 {
     if (!keys || !keys->text) return;

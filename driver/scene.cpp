@@ -4,6 +4,7 @@
 #include "driver/music_program.h"
 #include "driver/present.h"
 #include "effects/starlit8.h"
+#include "image/colour.h"
 #include "platform/xptr.h"
 #include "vector/lfont.h"
 
@@ -31,6 +32,23 @@ bool scene_frame_end(Pacing pacing)
 int64_t scene_frame_count() { return frame_clock ? frame_clock->frame_count : 0; }
 
 void scene_present_work_image() { xdpy_present(display, work_image); }
+
+void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
+{
+    display_settings.fade_amount = fade_amount;
+    display_settings.blur = 0;
+    display_settings.glare = 0;
+    display_settings.fade = fade;
+    display_settings.clear = clear;
+}
+
+void demo_fade_out()
+{
+    for (int i = 0; i < 32; i++) {
+        img_sub_colour(work_image, 0x808080);
+        scene_present_work_image();
+    }
+}
 
 void scene_place_wire_font(int32_t x, int32_t y, int32_t scale_x, int32_t scale_y)
 {

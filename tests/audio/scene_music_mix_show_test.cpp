@@ -1,3 +1,5 @@
+#include "audio/scene_music_mix_show.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,14 +13,6 @@
 #include "platform/xkbd.h"
 #include "support/headless.h"
 #include "vector/logofly.h"
-
-// The scene's views and their drawing records.
-extern Image* loop_view;
-extern Image* window_view;
-extern SamDraw* loop_draw;
-extern SamDraw* window_draw;
-extern SampleFile* loop_source;
-extern SampleFile* window_source;
 
 TEST(SceneMusicMixShow, SetupDrawsItsColoursInOrder)
 {
