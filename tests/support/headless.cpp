@@ -1,5 +1,12 @@
 #include "support/headless.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "driver/demo.h"
 
 std::function<void(const Image*)> headless_frame_hook;
@@ -9,6 +16,13 @@ void deliver(const Image* frame, void*)
 {
     if (headless_frame_hook) headless_frame_hook(frame);
 }
+
+bool exited_zero(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 }  // namespace
 
 void headless_demo_start()
@@ -17,4 +31,34 @@ void headless_demo_start()
     if (started) return;
     started = true;
     demo_start_headless(deliver, nullptr);
+}
+
+bool headless_in_fresh_start(const std::function<void()>& checks)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The objects of an earlier start-up are left behind: the child ends
+        // with _exit, so nothing reports them.
+        demo_start_headless(deliver, nullptr);
+        checks();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    return exited_zero(child);
+}
+
+bool headless_rerun_alone(const char* name)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string filter = std::string("--gtest_filter=") + name;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "quon_tests", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return exited_zero(child);
 }
