@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -75,9 +76,39 @@ TEST(SceneMusicMixShow, WithoutASoundDeviceTheMarkerStaysAtColumnZero)
     EXPECT_EQ(window_source->sample, music->mix);
 }
 
+namespace {
+
+// The mix and the music's generator as start-up leaves them (a silent loop,
+// the generator at its seed), whatever ran before in this process; both are
+// put back when the test is done.
+class FreshMix {
+public:
+    FreshMix() : saved_mix_(sample_clone(music->mix)), saved_random_(*music_random)
+    {
+        std::fill(music->mix->items, music->mix->items + music->mix->count, 0);
+        Random* seeded = random_new();
+        seeded->state_a = MUSIC_SEED;
+        *music_random = *seeded;
+        std::free(seeded);
+    }
+    ~FreshMix()
+    {
+        std::copy(saved_mix_->items, saved_mix_->items + saved_mix_->count, music->mix->items);
+        sample_free(&saved_mix_);
+        *music_random = saved_random_;
+    }
+
+private:
+    Sample* saved_mix_;
+    Random saved_random_;
+};
+
+}  // namespace
+
 TEST(SceneMusicMixShow, WaveformsFollowTheMix)
 {
     headless_demo_start();
+    const FreshMix fresh;
     // Lay a pattern into the mix, so the loop is not silent.
     music_pattern_beat(music);
     music_blend(music, 2);
