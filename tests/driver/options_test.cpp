@@ -89,7 +89,9 @@ TEST(Options, ValuesComeAsTheNextWordOrAfterEquals)
         {{"--fullscreen"}, [](const DemoOptions& o) { return o.fullscreen; }},
         {{"--sound", "none"}, [](const DemoOptions& o) { return o.sound == SoundChoice::none; }},
         {{"--sound=alsa", "--alsa-device=hw:0,0"},
-         [](const DemoOptions& o) { return o.sound == SoundChoice::alsa && std::strcmp(o.alsa_device, "hw:0,0") == 0; }},
+         [](const DemoOptions& o) {
+             return o.sound == SoundChoice::alsa && std::strcmp(o.alsa_device, "hw:0,0") == 0;
+         }},
         {{"--sound", "oss"}, [](const DemoOptions& o) { return o.sound == SoundChoice::oss; }},
         {{"--record", "run.mkv"}, [](const DemoOptions& o) { return std::strcmp(o.record, "run.mkv") == 0; }},
         {{"--render=out.mp4", "--frames", "250"},
