@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/keys.h"
+#include "support/text.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ Parsed parse(std::vector<std::string> args)
     parsed.ok = options_parse(static_cast<int>(args.size()), argv.data(), &parsed.options);
     parsed.errors = testing::internal::GetCapturedStderr();
     return parsed;
-}
-
-// Runs of spaces and line breaks as one space.
-std::string flowed(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool space = c == ' ' || c == '\n';
-        if (space && (out.empty() || out.back() == ' ')) continue;
-        out += space ? ' ' : c;
-    }
-    return out;
 }
 
 std::string printed(void (*print)(FILE*))

@@ -13,6 +13,7 @@
 #include "driver/keys.h"
 #include "driver/options.h"
 #include "e2e/harness.h"
+#include "support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,18 +30,6 @@ Ran run(const std::string& command, const std::string& scratch)
     const std::string out = scratch + "/out.txt", err = scratch + "/err.txt";
     const int raw = std::system((command + " >" + out + " 2>" + err).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, e2e::read_file(out), e2e::read_file(err)};
-}
-
-// Runs of spaces and line breaks as one space.
-std::string flowed(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool space = c == ' ' || c == '\n';
-        if (space && (out.empty() || out.back() == ' ')) continue;
-        out += space ? ' ' : c;
-    }
-    return out;
 }
 
 std::set<std::string> files_under(const std::string& root)
