@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "driver/keys.h"
 #include "driver/options.h"
@@ -139,6 +140,38 @@ TEST(Install, TheInstalledTreeValidatesRunsAndUninstallsToNothing)
         EXPECT_EQ(removed.status, 0) << removed.err;
         EXPECT_EQ(files_under(tree), std::set<std::string>{}) << "uninstall left files behind";
     }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+// The icons are made from the program's own start-up picture (by
+// tools/make-icons.sh): the 256-pixel one is that picture, pixel for pixel,
+// as --capture writes the first presented frame.
+TEST(Install, TheLargestIconIsTheStartUpPicture)
+{
+    const std::string scratch = e2e::make_temp_dir();
+    ASSERT_NE(run("pngtopnm --version", scratch).err.find("Netpbm"), std::string::npos) << "needs netpbm's pngtopnm";
+    const Ran icon = run(std::string("pngtopnm '") + QUON_SOURCE_DIR + "/data/icons/quondemo-256.png'", scratch);
+    ASSERT_EQ(icon.status, 0) << icon.err;
+    const size_t raster = 256 * 256 * 3;
+    ASSERT_GE(icon.out.size(), raster);
+
+    const std::string frames = scratch + "/frames";
+    fs::create_directory(frames);
+    std::string first;
+    {
+        e2e::Xvfb server;
+        ASSERT_TRUE(server.ok());
+        e2e::Demo demo(server.name(), {"--capture"}, {}, frames);
+        // The start-up picture is whole once the next frame has been begun.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(frames + "/frame-00002.ppm") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        first = e2e::read_file(frames + "/frame-00001.ppm");
+        ASSERT_GE(first.size(), raster) << demo.stderr_text();
+    }
+    EXPECT_TRUE(first.compare(first.size() - raster, raster, icon.out, icon.out.size() - raster, raster) == 0)
+        << "data/icons/ no longer shows the start-up picture: run tools/make-icons.sh";
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }
