@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "driver/demo.h"
+#include "driver/help_overlay.h"
 #include "driver/keys.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
@@ -23,7 +24,7 @@ void demo_present()
         imgfx_blur(shown, post_image_b);
         shown = post_image_b;
     }
-    xdpy_present(display, shown);
+    demo_show(shown);
 
     if (display_settings.clear)
         img_fill(work_image, display_settings.background);
@@ -34,6 +35,9 @@ void demo_present()
             img_sub_colour(work_image, display_settings.fade_amount);
     }
 }
+
+// The help overlay goes on the presented picture only.
+void demo_show(const Image* picture) { xdpy_present(display, help_overlay_apply(picture)); }
 
 void demo_handle_keys(Keyboard* keys)
 {

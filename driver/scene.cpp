@@ -31,7 +31,7 @@ bool scene_frame_end(Pacing pacing)
 
 int64_t scene_frame_count() { return frame_clock ? frame_clock->frame_count : 0; }
 
-void scene_present_work_image() { xdpy_present(display, work_image); }
+void scene_present_work_image() { demo_show(work_image); }
 
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 {
