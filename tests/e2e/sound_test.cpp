@@ -251,6 +251,16 @@ bool wait_for(Condition condition, std::chrono::milliseconds timeout)
     return true;
 }
 
+// Escape, then a clean exit within 20 s: "" or what went wrong.
+std::string quit_with_escape(const e2e::Xvfb& server, Window window, e2e::Demo& demo)
+{
+    e2e::press_key(server.connection(), window, XK_Escape);
+    const e2e::ExitResult result = demo.wait_exit(20s);
+    if (!result.exited) return "still running after Escape";
+    if (result.status != 0) return "exit status " + std::to_string(result.status) + "; stderr: " + demo.stderr_text();
+    return "";
+}
+
 struct PlayedRun {
     std::vector<int16_t> stream;
     std::string out;
@@ -292,10 +302,8 @@ PlayedRun play_pause_and_quit(const std::vector<std::string>& env, const std::st
     run.paused_at = last;
     e2e::press_key(server.connection(), window, XK_0);
     if (!wait_for([&] { return blocks() >= 560; }, 30s)) return {{}, demo.stdout_text(), "the music did not resume"};
-    e2e::press_key(server.connection(), window, XK_Escape);
-    const e2e::ExitResult result = demo.wait_exit(20s);
-    if (!result.exited) return {{}, demo.stdout_text(), "still running after Escape"};
-    if (result.status != 0) return {{}, demo.stdout_text(), "exit status " + std::to_string(result.status)};
+    const std::string quit = quit_with_escape(server, window, demo);
+    if (!quit.empty()) return {{}, demo.stdout_text(), quit};
     run.out = demo.stdout_text();
     run.stream = read_stream(raw);
     return run;
@@ -370,10 +378,7 @@ TEST(SoundEndToEnd, TheSoundGoesTheWayTheOptionSays)
             std::this_thread::sleep_for(2s);   // past the start-up, into the frames
         }
         ASSERT_TRUE(demo.running()) << demo.stderr_text();
-        e2e::press_key(server.connection(), window, XK_Escape);
-        const e2e::ExitResult result = demo.wait_exit(20s);
-        ASSERT_TRUE(result.exited) << "still running after Escape";
-        EXPECT_EQ(result.status, 0) << demo.stderr_text();
+        ASSERT_EQ(quit_with_escape(server, window, demo), "");
         const std::string out = demo.stdout_text();
         if (c.out.back() == '*') {
             const std::string head = c.out.substr(0, c.out.size() - 1), tail = "), running silent\n";
@@ -411,10 +416,7 @@ TEST(SoundEndToEnd, AnAlsaDeviceFailingMidRunLeavesTheDemoRunningSilently)
     const std::vector<uint32_t> before = e2e::window_pixels(server.connection(), window, 256, 256);
     EXPECT_TRUE(wait_for([&] { return e2e::window_pixels(server.connection(), window, 256, 256) != before; }, 10s));
     ASSERT_TRUE(demo.running()) << demo.stderr_text();
-    e2e::press_key(server.connection(), window, XK_Escape);
-    const e2e::ExitResult result = demo.wait_exit(20s);
-    ASSERT_TRUE(result.exited) << "still running after Escape";
-    EXPECT_EQ(result.status, 0) << demo.stderr_text();
+    ASSERT_EQ(quit_with_escape(server, window, demo), "");
     const std::vector<std::string> lines = split_lines(demo.stdout_text());
     ASSERT_EQ(lines.size(), 3u) << demo.stdout_text();
     EXPECT_EQ(lines[1], "Sound: ALSA device default" + ALSA_LINE_TAIL);
@@ -453,11 +455,9 @@ TEST(SoundEndToEnd, ADspThatNeverAnswersDoesNotHoldTheStartUp)
             std::string failure;
             if (!wait_for([&] { return file_size(raw) > 100 * BLOCK * 2; }, 30s))
                 failure = "no sound through ALSA;";
-            e2e::press_key(server.connection(), window, XK_Escape);
-            const e2e::ExitResult result = demo.wait_exit(20s);
+            failure += quit_with_escape(server, window, demo);
             const std::string out = demo.stdout_text();
             const std::string alsa = "Sound: ALSA device default" + ALSA_LINE_TAIL + "\n";
-            if (!result.exited || result.status != 0) failure += " no clean exit on Escape;";
             if (out.rfind("Sound: opening /dev/dsp\n", 0) != 0 || out.size() < alsa.size() ||
                 out.compare(out.size() - alsa.size(), alsa.size(), alsa) != 0)
                 failure += " stdout: " + out;
