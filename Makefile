@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 
 RUN_PACKAGES  = build-essential cmake libx11-dev alsa-oss
-TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
+TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
                 clang libclang-rt-14-dev libpixman-1-dev qemu-user
 
 .PHONY: run test build bench deps-run deps-test clean
