@@ -169,6 +169,57 @@ void BM_imgfx_blur_plain(benchmark::State& state)
 }
 BENCHMARK(BM_imgfx_blur_plain);
 
+void BM_imgfx_glow_blur(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_glow_blur(a, b, 3); });
+}
+BENCHMARK(BM_imgfx_glow_blur);
+
+// The display's post-processing of one frame with glare and blur on, as the
+// driver does it: glow and blur in one pass, the copy of the shown frame
+// into a 256 x 256 transfer image (the X image of a window), and the fade of
+// the work image.
+void BM_post_processing(benchmark::State& state)
+{
+    Image* work = busy_image(3);
+    Image* shown = frame_image();
+    Image* transfer = frame_image();
+    for (auto _ : state) {
+        imgfx_glow_blur(work, shown, 3);
+        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_sub_colour(work, 0x010101);
+        benchmark::DoNotOptimize(transfer->pixels);
+        benchmark::ClobberMemory();
+    }
+    img_destroy(&work);
+    img_destroy(&shown);
+    img_destroy(&transfer);
+}
+BENCHMARK(BM_post_processing);
+
+// The same with the glow and the blur as two passes through an image
+// between them, as before they were fused.
+void BM_post_processing_two_passes(benchmark::State& state)
+{
+    Image* work = busy_image(3);
+    Image* between = frame_image();
+    Image* shown = frame_image();
+    Image* transfer = frame_image();
+    for (auto _ : state) {
+        imgfx_glow(work, between, 3);
+        imgfx_blur(between, shown);
+        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_sub_colour(work, 0x010101);
+        benchmark::DoNotOptimize(transfer->pixels);
+        benchmark::ClobberMemory();
+    }
+    img_destroy(&work);
+    img_destroy(&between);
+    img_destroy(&shown);
+    img_destroy(&transfer);
+}
+BENCHMARK(BM_post_processing_two_passes);
+
 void BM_imgfx_edges(benchmark::State& state)
 {
     frame_op(state, [](Image* a, Image*) {

@@ -354,20 +354,51 @@ void imgfx_blur_plain(const Image* source, Image* destination)
                                      img_get_pixel(source, x + 2, y)));
 }
 
+namespace {
+
+// The row functions of the build in use, for one row at a time.
+using GlowRows = void(const uint32_t*, uint32_t*, int64_t, int64_t, int32_t);
+using BlurRows = void(const uint32_t*, uint32_t*, int64_t, int64_t);
+
+GlowRows* glow_rows_in_use(int64_t w)
+{
+#if defined(WIDE_X86)
+    if (wide_build() == WideBuild::avx512) return glow_rows_avx512;
+#endif
+#if defined(__SSE2__)
+    if (w >= BLOCK_ROW_MIN) return wide_pick(glow_rows_plain, glow_rows_avx2, glow_rows_plain);
+#endif
+    (void)w;
+    return [](const uint32_t* s, uint32_t* d, int64_t width, int64_t h, int32_t shift) {
+        for (int64_t y = 0; y < h; y++) glow_row_plain(s + y * width, d + y * width, width, shift);
+    };
+}
+
+BlurRows* blur_rows_in_use(int64_t w)
+{
+#if defined(WIDE_X86)
+    if (wide_build() == WideBuild::avx512) return blur_rows_avx512;
+#endif
+#if defined(__SSE2__)
+    if (w >= BLOCK_ROW_MIN) return wide_pick(blur_rows_plain, blur_rows_avx2, blur_rows_plain);
+#endif
+    (void)w;
+    return [](const uint32_t* s, uint32_t* d, int64_t width, int64_t h) {
+        for (int64_t y = 0; y < h; y++) blur_row_plain(s + y * width, d + y * width, width);
+    };
+}
+
+// Rows up to this width are glowed into a buffer on the stack.
+constexpr int64_t FUSED_ROW_MAX = 4096;
+
+}  // namespace
+
 void imgfx_glow(const Image* source, Image* destination, int32_t shift)
 {
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_glow_plain(source, destination, shift);
     const int64_t w = source->width, h = source->height;
-    shift = glow_shift(shift);
-#if defined(__SSE2__)
-#if defined(WIDE_X86)
-    if (wide_build() == WideBuild::avx512) return glow_rows_avx512(source->pixels, destination->pixels, w, h, shift);
-#endif
-    if (w >= BLOCK_ROW_MIN)
-        return wide_pick(glow_rows_plain, glow_rows_avx2, glow_rows_plain)(source->pixels, destination->pixels, w, h, shift);
-#endif
-    for (int64_t y = 0; y < h; y++) glow_row_plain(source->pixels + y * w, destination->pixels + y * w, w, shift);
+    glow_rows_in_use(w)(source->pixels, destination->pixels, w, h, glow_shift(shift));
 }
 
 void imgfx_blur(const Image* source, Image* destination)
@@ -375,14 +406,36 @@ void imgfx_blur(const Image* source, Image* destination)
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_blur_plain(source, destination);
     const int64_t w = source->width, h = source->height;
-#if defined(__SSE2__)
-#if defined(WIDE_X86)
-    if (wide_build() == WideBuild::avx512) return blur_rows_avx512(source->pixels, destination->pixels, w, h);
-#endif
-    if (w >= BLOCK_ROW_MIN)
-        return wide_pick(blur_rows_plain, blur_rows_avx2, blur_rows_plain)(source->pixels, destination->pixels, w, h);
-#endif
-    for (int64_t y = 0; y < h; y++) blur_row_plain(source->pixels + y * w, destination->pixels + y * w, w);
+    blur_rows_in_use(w)(source->pixels, destination->pixels, w, h);
+}
+
+void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift)
+{
+    if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
+    const int64_t w = source->width, h = source->height;
+    if (!fast_pair(source, destination) || w > FUSED_ROW_MAX) {
+        // The two passes through an image of the source's size.
+        Image* between = img_clone(source);
+        if (!between) {
+            diag_report(imgfx_diagnostics);
+            return;
+        }
+        imgfx_glow(source, between, shift);
+        imgfx_blur(between, destination);
+        img_destroy(&between);
+        return;
+    }
+    shift = glow_shift(shift);
+    GlowRows* glow = glow_rows_in_use(w);
+    BlurRows* blur = blur_rows_in_use(w);
+    // Both filters work along rows only: each row is glowed into a buffer
+    // that stays in the first-level cache and blurred from there, so the
+    // glowed frame is never written out and read back.
+    alignas(64) uint32_t row[FUSED_ROW_MAX];
+    for (int64_t y = 0; y < h; y++) {
+        glow(source->pixels + y * w, row, w, 1, shift);
+        blur(row, destination->pixels + y * w, w, 1);
+    }
 }
 
 // ---------------------------------------------------------------------------

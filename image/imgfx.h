@@ -37,6 +37,10 @@ void imgfx_glow(const Image* source, Image* destination, int32_t shift);
 // Horizontal blur: per channel (A + B + D + E + 4 M) >> 3 over the pixels at
 // -2, -1, 0, +1, +2 of the row; outside pixels count as black.
 void imgfx_blur(const Image* source, Image* destination);
+// imgfx_blur of imgfx_glow of the source, word for word, without the glowed
+// image in between: the display's glare and blur when both are on. Source
+// and destination as for the two filters.
+void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift);
 // New image of the same size: for each inner pixel, per channel the clamped
 // sum of |N - M| over seven neighbours (right, above, below and the four
 // diagonals; not the left one). The border stays black. Null on refusal.

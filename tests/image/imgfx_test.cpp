@@ -96,6 +96,39 @@ TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
     });
 }
 
+// The fused glow and blur against the two plain passes, in every build:
+// widths around the vector sizes, every shift, and the pairings that take
+// the two passes (an image onto itself, a smaller destination).
+TEST(ImgfxFilters, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
+{
+    auto two_plain_passes = [](const Image* source, Image* destination, int32_t shift) {
+        ImagePtr between = sized_image(source->width, source->height);
+        imgfx_glow_plain(source, between.get(), shift);
+        imgfx_blur_plain(between.get(), destination);
+    };
+    for_each_wide_build([&] {
+        for (int32_t width : {1, 2, 3, 5, 15, 16, 17, 31, 33, 40, 256}) {
+            ImagePtr source = random_image(width, 4, static_cast<uint32_t>(width) + 500);
+            for (int32_t shift : {-1, 0, 1, 3, 8, 9}) {
+                ImagePtr fused = sized_image(width, 4, 0xDEADBEEF), plain = sized_image(width, 4, 0xDEADBEEF);
+                imgfx_glow_blur(source.get(), fused.get(), shift);
+                two_plain_passes(source.get(), plain.get(), shift);
+                ASSERT_TRUE(same_pixels(fused.get(), plain.get())) << "width " << width << " shift " << shift;
+            }
+        }
+    });
+    ImagePtr self = random_image(20, 3, 9);
+    ImagePtr expected = sized_image(20, 3);
+    two_plain_passes(self.get(), expected.get(), 3);
+    imgfx_glow_blur(self.get(), self.get(), 3);
+    EXPECT_TRUE(same_pixels(self.get(), expected.get()));
+    ImagePtr source = random_image(20, 3, 10);
+    ImagePtr small = sized_image(7, 2, 5), small_plain = sized_image(7, 2, 5);
+    imgfx_glow_blur(source.get(), small.get(), 3);
+    two_plain_passes(source.get(), small_plain.get(), 3);
+    EXPECT_TRUE(same_pixels(small.get(), small_plain.get()));
+}
+
 // The image and sample tests run a second time under an emulated processor
 // without AVX2, so that the plain builds of the whole-buffer loops are the
 // ones taken; that run sets QUON_EXPECT_NO_AVX2, and this holds it to it.
