@@ -328,6 +328,61 @@ WIDE_AVX512 void blur_rows_avx512(const uint32_t* s, uint32_t* d, int64_t w, int
     };
     for (int64_t y = 0; y < h; y++, s += w, d += w) block_row_512(s, d, w, complement, blur);
 }
+
+// Glow and blur in one pass, in registers: per block, the glow of the block
+// after the one being blurred is made from the source blocks around it and
+// kept complemented, as the blur takes its input, with the words past the
+// row black (all ones, complemented). The arithmetic is that of the two
+// functions above.
+WIDE_AVX512 void glow_blur_rows_avx512(const uint32_t* s, uint32_t* d, int64_t w, int64_t h, int32_t shift)
+{
+    const __m512i colour = _mm512_set1_epi32(0x00FFFFFF), one = _mm512_set1_epi8(1);
+    const __m512i ones = _mm512_set1_epi8(-1), zero = _mm512_setzero_si512();
+    const __m512i high = _mm512_set1_epi32(static_cast<int32_t>((0xFFu << shift & 0xFFu) * 0x010101u));
+    const __m128i back = _mm_cvtsi32_si128(shift - 1);
+    auto inside = [w](int64_t x) LAMBDA_512 {
+        return static_cast<__mmask16>(x >= w ? 0 : w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1);
+    };
+    // The glowed block at x, complemented, from the source blocks at x - 16, x, x + 16.
+    auto glow = [&](int64_t x, __m512i prev, __m512i cur, __m512i next) LAMBDA_512 {
+        const __m512i l = words_512<-1>(prev, cur, next), r = words_512<1>(prev, cur, next);
+        const __m512i sum = shift == 0 ? _mm512_adds_epu8(l, r)
+                                       : _mm512_srl_epi16(_mm512_avg_epu8(_mm512_and_si512(l, high),
+                                                                          _mm512_and_si512(r, high)),
+                                                          back);
+        // ~(glow & colour) inside the row (0x3F: not (A and B)), all ones outside.
+        return _mm512_mask_ternarylogic_epi32(ones, inside(x), _mm512_adds_epu8(cur, sum), colour, 0x3F);
+    };
+    auto load = [&](int64_t x) LAMBDA_512 {
+        if (x + 16 <= w) return _mm512_loadu_si512(s + x);
+        return _mm512_maskz_loadu_epi32(inside(x), s + x);
+    };
+    auto blur = [&](__m512i prev, __m512i m, __m512i next) LAMBDA_512 {
+        const __m512i a = words_512<-2>(prev, m, next), b = words_512<-1>(prev, m, next);
+        const __m512i dd = words_512<1>(prev, m, next), e = words_512<2>(prev, m, next);
+        const __m512i k = _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(a, b, one, 0x28), dd, e, 0x60);
+        const __m512i q = _mm512_avg_epu8(_mm512_sub_epi8(_mm512_avg_epu8(a, b), k), _mm512_avg_epu8(dd, e));
+        return _mm512_ternarylogic_epi32(_mm512_avg_epu8(q, m), colour, colour, 0x0C);
+    };
+    for (int64_t y = 0; y < h; y++, s += w, d += w) {
+        // Source blocks at x, x + 16; glowed blocks at x - 16, x.
+        __m512i s0 = load(0), s1 = load(16);
+        __m512i g_before = ones, g = glow(0, zero, s0, s1);
+        for (int64_t x = 0; x < w; x += 16) {
+            const __m512i s2 = load(x + 32);
+            const __m512i g_after = glow(x + 16, s0, s1, s2);
+            const __m512i out = blur(g_before, g, g_after);
+            if (x + 16 <= w)
+                _mm512_storeu_si512(d + x, out);
+            else
+                _mm512_mask_storeu_epi32(d + x, inside(x), out);
+            s0 = s1;
+            s1 = s2;
+            g_before = g;
+            g = g_after;
+        }
+    }
+}
 #endif
 
 }  // namespace
@@ -426,15 +481,21 @@ void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift)
         return;
     }
     shift = glow_shift(shift);
+#if defined(WIDE_X86)
+    if (wide_build() == WideBuild::avx512)
+        return glow_blur_rows_avx512(source->pixels, destination->pixels, w, h, shift);
+#endif
     GlowRows* glow = glow_rows_in_use(w);
     BlurRows* blur = blur_rows_in_use(w);
     // Both filters work along rows only: each row is glowed into a buffer
     // that stays in the first-level cache and blurred from there, so the
     // glowed frame is never written out and read back.
-    alignas(64) uint32_t row[FUSED_ROW_MAX];
-    for (int64_t y = 0; y < h; y++) {
-        glow(source->pixels + y * w, row, w, 1, shift);
-        blur(row, destination->pixels + y * w, w, 1);
+    alignas(64) uint32_t rows[FUSED_ROW_MAX];
+    const int64_t band = std::max<int64_t>(1, FUSED_ROW_MAX / w);
+    for (int64_t y = 0; y < h; y += band) {
+        const int64_t n = std::min(band, h - y);
+        glow(source->pixels + y * w, rows, w, n, shift);
+        blur(rows, destination->pixels + y * w, w, n);
     }
 }
 
