@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "base/wide.h"
 
 #include "image/blit.h"
 #include "image/colour.h"
@@ -219,6 +222,40 @@ void BM_post_processing_two_passes(benchmark::State& state)
     img_destroy(&transfer);
 }
 BENCHMARK(BM_post_processing_two_passes);
+
+// The whole-image passes under each build of the wide loops, so that the
+// builds are compared in one run; a build the processor cannot run is
+// skipped with a message.
+struct NamedOp {
+    const char* name;
+    void (*op)(Image*, Image*);
+};
+const NamedOp BUILD_OPS[] = {
+    {"fill", [](Image*, Image* b) { img_fill(b, 0x123456); }},
+    {"blit_key", [](Image* a, Image* b) { img_blit_key(a, b, 0, 0, 0, 0, 256, 256); }},
+    {"blit_add", [](Image* a, Image* b) { img_blit_add(a, b, 0, 0, 0, 0, 256, 256); }},
+    {"invert", [](Image*, Image* b) { img_invert(b); }},
+    {"replace_colour", [](Image*, Image* b) { img_replace_colour(b, 0, 0x0080F0); }},
+    {"add_colour", [](Image*, Image* b) { img_add_colour(b, 0x010101); }},
+    {"sub_colour", [](Image*, Image* b) { img_sub_colour(b, 0x010101); }},
+    {"glow", [](Image* a, Image* b) { imgfx_glow(a, b, 3); }},
+    {"blur", [](Image* a, Image* b) { imgfx_blur(a, b); }},
+    {"glow_blur", [](Image* a, Image* b) { imgfx_glow_blur(a, b, 3); }},
+};
+
+void BM_by_build(benchmark::State& state)
+{
+    const NamedOp& op = BUILD_OPS[state.range(0)];
+    const WideBuild build = static_cast<WideBuild>(state.range(1)), was = wide_build();
+    state.SetLabel(std::string(op.name) + " " + wide_build_name(build));
+    if (!wide_force_build(build)) {
+        state.SkipWithError("this processor does not run the build");
+        return;
+    }
+    frame_op(state, op.op);
+    wide_force_build(was);
+}
+BENCHMARK(BM_by_build)->ArgsProduct({benchmark::CreateDenseRange(0, std::size(BUILD_OPS) - 1, 1), {0, 1, 2}});
 
 void BM_imgfx_edges(benchmark::State& state)
 {
