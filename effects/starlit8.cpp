@@ -247,13 +247,13 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     for (const LitPixel& p : lit) {
         const int64_t x = p.at % w, y = p.at / w;
         for (int32_t a = 1; a <= reach; a++) {
-            const uint32_t glow = imgfx_sub_rgb(p.value, levels[a - 1]);
+            const uint32_t glow = imgfx_sub_rgb_bytes(p.value, levels[a - 1]);
             if (glow == 0) break;   // and so for every farther step
             for (const auto& step : directions(shape)) {
                 const int64_t tx = x + a * step[0], ty = y + a * step[1];
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
                 uint32_t& target = pixels[ty * w + tx];
-                target = imgfx_add_rgb(target, glow);
+                target = imgfx_add_rgb_bytes(target, glow);
             }
         }
     }

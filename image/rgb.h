@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Per-channel sum, saturating at 255.
 constexpr uint32_t imgfx_add_rgb(uint32_t a, uint32_t b)
 {
@@ -39,4 +43,28 @@ constexpr uint32_t imgfx_mix_rgb(uint32_t a, uint32_t b)
 constexpr uint32_t imgfx_sub_grey(uint32_t a, uint32_t level)
 {
     return imgfx_sub_rgb(a, (level & 0xFF) * 0x010101u);
+}
+
+// imgfx_add_rgb and imgfx_sub_rgb as one saturating byte operation on a
+// lone pixel (bytes are independent, and the mask drops the top byte), for
+// code that adds pixels one at a time, such as the sparse star glow; word
+// for word the same results.
+inline uint32_t imgfx_add_rgb_bytes(uint32_t a, uint32_t b)
+{
+#if defined(__SSE2__)
+    const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) & 0xFFFFFFu;
+#else
+    return imgfx_add_rgb(a, b);
+#endif
+}
+
+inline uint32_t imgfx_sub_rgb_bytes(uint32_t a, uint32_t b)
+{
+#if defined(__SSE2__)
+    const __m128i diff = _mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(diff)) & 0xFFFFFFu;
+#else
+    return imgfx_sub_rgb(a, b);
+#endif
 }

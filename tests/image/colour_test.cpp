@@ -100,3 +100,19 @@ TEST(Colour, MissingImagesAreReportedAndEmptyOnesAreNot)
     img_add_colour(empty.get(), 0x808080);
     EXPECT_EQ(img.output(), "");
 }
+
+// The byte-operation forms of the colour rules against the rules, for every
+// pair of channel values in every channel, with top bytes set.
+TEST(Colour, ByteOperationFormsEqualTheRules)
+{
+    for (uint32_t x = 0; x < 256; x++)
+        for (uint32_t y = 0; y < 256; y++) {
+            const uint32_t a = x | (255 - x) << 8 | y << 16 | 0xAB000000u;
+            const uint32_t b = y | x << 8 | (255 - y) << 16 | 0xCD000000u;
+            ASSERT_EQ(imgfx_add_rgb_bytes(a, b), imgfx_add_rgb(a, b)) << std::hex << a << " " << b;
+            ASSERT_EQ(imgfx_sub_rgb_bytes(a, b), imgfx_sub_rgb(a, b)) << std::hex << a << " " << b;
+            ASSERT_EQ(imgfx_sub_rgb_bytes(b, a), imgfx_sub_rgb(b, a)) << std::hex << b << " " << a;
+        }
+    EXPECT_EQ(imgfx_add_rgb_bytes(0x102030, 0xF01010), 0xFF3040u);
+    EXPECT_EQ(imgfx_sub_rgb_bytes(0x102030, 0x201010), 0x001020u);
+}
