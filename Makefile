@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 RUN_PACKAGES  = build-essential cmake libx11-dev pkg-config libasound2-dev
-TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
+TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
                 clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db
 
 .PHONY: run test build bench install uninstall deps-run deps-test clean
