@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/demo.h"
+#include "driver/options.h"
 
 std::function<void(const Image*)> headless_frame_hook;
 
@@ -23,6 +24,15 @@ bool exited_zero(pid_t child)
     if (child < 0 || waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Only /dev/dsp, as the tests' frames were taken: a machine's working
+// ALSA device would move the music mix show's play position.
+void start_headless()
+{
+    demo_options.sound = SoundChoice::oss;
+    demo_start_headless(deliver, nullptr);
+}
+
 }  // namespace
 
 void headless_demo_start()
@@ -30,7 +40,7 @@ void headless_demo_start()
     static bool started = false;
     if (started) return;
     started = true;
-    demo_start_headless(deliver, nullptr);
+    start_headless();
 }
 
 bool headless_in_fresh_start(const std::function<void()>& checks)
@@ -41,7 +51,7 @@ bool headless_in_fresh_start(const std::function<void()>& checks)
     if (child == 0) {
         // The objects of an earlier start-up are left behind: the child ends
         // with _exit, so nothing reports them.
-        demo_start_headless(deliver, nullptr);
+        start_headless();
         checks();
         std::fflush(stdout);
         std::fflush(stderr);
