@@ -4,9 +4,10 @@
 
 JOBS ?= $(shell nproc)
 
-RUN_PACKAGES  = build-essential cmake libx11-dev alsa-oss
+RUN_PACKAGES  = build-essential cmake libx11-dev alsa-oss pkg-config libpng-dev \
+                libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user ffmpeg
 
 .PHONY: run test build bench deps-run deps-test clean
 

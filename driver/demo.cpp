@@ -62,6 +62,7 @@ Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
 bool demo_capture_frames = false;
 bool demo_force_random_scenes = false;
+MusicOutput demo_music_output = MusicOutput::device;
 
 static Image* demo_new_screen_image()
 {
@@ -84,7 +85,11 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = xsnd_open();
+    sound_device = demo_music_output == MusicOutput::silent ? xsnd_open_silent() : xsnd_open();
+    if (demo_music_output == MusicOutput::device_or_silent && sound_device && sound_device->block_length == 0) {
+        xsnd_close(&sound_device);
+        sound_device = xsnd_open_silent();
+    }
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 

@@ -5,6 +5,7 @@
 
 #include "driver/demo.h"
 #include "driver/overlay.h"
+#include "driver/render.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -78,6 +79,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {'w', "w", "clearing between frames on / off", [] { toggle(display_settings.clear); }},
     {'q', "q", "background colour: black, white, random, black", key_background},
     {'p', "p", "pause / resume the whole demo", key_pause_demo},
+    {'s', "s", "screenshot: the frame on screen to quon-NNNNN.png", render_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];

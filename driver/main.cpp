@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "driver/options.h"
+#include "driver/render.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
         options_print_list(stdout);
         return 0;
     }
+    if (!render_prepare(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
+    if (demo_options.render) render_run(demo_options);
     demo_main();
 }
