@@ -274,18 +274,18 @@ void set_video_defaults(AVCodecContext* c, const char* name)
 {
     if (std::strcmp(name, "ffv1") == 0) {
         // Version 3 with slices lets the encoder use several cores.
-        av_opt_set(c->priv_data, "level", "3", 0);
-        av_opt_set(c->priv_data, "slices", "4", 0);
-        av_opt_set(c->priv_data, "slicecrc", "1", 0);
-        c->thread_count = 4;
+        av_opt_set(c, "level", "3", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "slices", "16", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "slicecrc", "1", AV_OPT_SEARCH_CHILDREN);
+        c->thread_count = 16;
     } else if (std::strcmp(name, "libx264") == 0) {
-        av_opt_set(c->priv_data, "preset", "fast", 0);
-        av_opt_set(c->priv_data, "crf", "18", 0);
+        av_opt_set(c, "preset", "fast", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "crf", "18", AV_OPT_SEARCH_CHILDREN);
     } else if (std::strncmp(name, "libvpx", 6) == 0) {
-        av_opt_set(c->priv_data, "deadline", "good", 0);
-        av_opt_set(c->priv_data, "cpu-used", "4", 0);
-        av_opt_set(c->priv_data, "crf", "24", 0);
-        av_opt_set(c->priv_data, "row-mt", "1", 0);
+        av_opt_set(c, "deadline", "good", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "cpu-used", "4", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "crf", "24", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "row-mt", "1", AV_OPT_SEARCH_CHILDREN);
         c->bit_rate = 0;
         c->thread_count = 4;
     } else {
@@ -427,9 +427,12 @@ bool open_all(Recorder* r)
     }
     AVDictionary* options = nullptr;
     // A fragmented MP4 plays however far it got; a plain one needs its index
-    // written at the very end.
-    if (std::strcmp(container->name, "mp4") == 0)
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // written at the very end. The index waits for the first fragment so
+    // that its edit list hides the AAC encoder's priming samples.
+    if (std::strcmp(container->name, "mp4") == 0) {
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof+delay_moov", 0);
+        av_dict_set(&options, "use_editlist", "1", 0);
+    }
     const int ret = avformat_write_header(r->format, &options);
     av_dict_free(&options);
     if (ret < 0) {
