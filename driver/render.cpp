@@ -89,7 +89,7 @@ void on_frame(const Image* frame, void*)
         }
     }
     if (!recorder) return;
-    if (frame_goal && recorder_frame_count(recorder) == frame_goal) end_render();
+    if (frame_goal && recorder_frame_count(recorder) == frame_goal) end_render();   // it wrote none
     // The frame clock counts the frames of the scenes' loops, not the
     // presentations between them: a counted frame without a block had the
     // music paused.
@@ -104,7 +104,12 @@ void on_frame(const Image* frame, void*)
     if (rendering) show_progress(false);
 }
 
-void on_block(const int16_t* samples, int32_t count, void*) { recorder_samples(recorder, samples, count); }
+// A render of N frames ends once the N-th frame wrote its block.
+void on_block(const int16_t* samples, int32_t count, void*)
+{
+    recorder_samples(recorder, samples, count);
+    if (recorder && frame_goal && recorder_frame_count(recorder) == frame_goal) end_render();
+}
 
 }  // namespace
 
