@@ -312,3 +312,31 @@ TEST_F(Recording, ScreenshotKeyWritesTheFrameOnScreen)
 }
 
 }  // namespace
+
+namespace {
+
+// The window closed under the program (a window manager's kill): the
+// connection goes, the program ends, and the recording is finished.
+TEST_F(Recording, ClosingTheWindowFinishesTheRecording)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    e2e::Demo demo(server.name(), {"--record", "closed.mkv"}, {e2e::asan_options("")}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
+    std::this_thread::sleep_for(2s);
+    XKillClient(server.connection(), window);
+    XSync(server.connection(), False);
+    const e2e::ExitResult result = demo.wait_exit(30s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    const std::string file = dir + "/closed.mkv";
+    const int frames = std::atoi(ffmpeg_tools::probe(file, "v:0", "nb_read_frames").c_str());
+    EXPECT_GT(frames, 40);
+    // The trailer holds the length: a file cut short would have none.
+    EXPECT_NE(ffmpeg_tools::probe(file, "", "duration"), "N/A");
+    EXPECT_NEAR(ffmpeg_tools::sound_end(file), (frames - SOUNDLESS_FRAMES) * BLOCK_SECONDS, 2 * BLOCK_SECONDS);
+}
+
+}  // namespace
