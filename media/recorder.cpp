@@ -279,7 +279,7 @@ void set_video_defaults(AVCodecContext* c, const char* name)
         av_opt_set(c, "slicecrc", "1", AV_OPT_SEARCH_CHILDREN);
         c->thread_count = 16;
     } else if (std::strcmp(name, "libx264") == 0) {
-        av_opt_set(c, "preset", "fast", AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(c, "preset", "superfast", AV_OPT_SEARCH_CHILDREN);
         av_opt_set(c, "crf", "18", AV_OPT_SEARCH_CHILDREN);
     } else if (std::strncmp(name, "libvpx", 6) == 0) {
         av_opt_set(c, "deadline", "good", AV_OPT_SEARCH_CHILDREN);
