@@ -61,7 +61,7 @@ std::vector<int16_t> read_samples(const std::string& path)
 {
     const std::string bytes = e2e::read_file(path);
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 
@@ -138,8 +138,12 @@ TEST_F(Recording, LiveRecordHoldsWhatWasPresentedAndPlayed)
     ASSERT_NE(window, 0u) << demo->stderr_text();
     // A few seconds: the opening and into the sort.
     const size_t wanted = 500u * BLOCK * 2;
-    for (int i = 0; i < 1200 && std::filesystem::exists(stream) && std::filesystem::file_size(stream) < wanted; i++)
-        std::this_thread::sleep_for(20ms);
+    auto played_enough = [&] {
+        std::error_code no_file;
+        const uintmax_t size = std::filesystem::file_size(stream, no_file);
+        return !no_file && size >= wanted;
+    };
+    for (int i = 0; i < 3000 && !played_enough() && demo->running(); i++) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(200ms);
     e2e::press_key(server.connection(), window, XK_Escape);
     const e2e::ExitResult result = demo->wait_exit(60s);

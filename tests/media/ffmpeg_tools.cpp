@@ -62,7 +62,7 @@ std::vector<uint32_t> decode_frames(const std::string& file)
 {
     const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -");
     std::vector<uint32_t> pixels(raw.size() / 4);
-    std::memcpy(pixels.data(), raw.data(), pixels.size() * 4);
+    if (!pixels.empty()) std::memcpy(pixels.data(), raw.data(), pixels.size() * 4);
     for (uint32_t& p : pixels) p &= 0xFFFFFF;
     return pixels;
 }
@@ -71,7 +71,7 @@ std::vector<int16_t> decode_sound(const std::string& file)
 {
     const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -map 0:a:0 -f s16le -ac 1 -");
     std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
     return samples;
 }
 
