@@ -358,7 +358,7 @@ bool open_video(Recorder* r, const AVCodec* codec)
     if (av_frame_get_buffer(r->video.frame, 0) < 0) return refuse(r, "out of memory");
     if (c->pix_fmt != IMAGE_FORMAT) {
         r->scale = sws_getContext(r->width, r->height, IMAGE_FORMAT, r->width, r->height, c->pix_fmt,
-                                  SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!r->scale) return refuse(r, "no conversion of the frames for this encoder");
     }
     return true;
@@ -376,6 +376,9 @@ bool open_audio(Recorder* r, const AVCodec* codec)
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     av_channel_layout_copy(&c->ch_layout, &mono);
     if (std::strcmp(codec->name, "flac") != 0) c->bit_rate = 160000;
+    // FFmpeg's AAC encoder searches its quantisers in two nested loops by
+    // default: most of a render's time, for little gain at this bit rate.
+    if (std::strcmp(codec->name, "aac") == 0) av_opt_set(c, "aac_coder", "fast", AV_OPT_SEARCH_CHILDREN);
     if (r->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (!open_output(r, r->audio, codec)) return false;
     const int frame_size = c->frame_size > 0 ? c->frame_size : r->frame_samples;
