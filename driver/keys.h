@@ -20,3 +20,6 @@ extern const size_t KEY_COMMAND_COUNT;
 
 // The command of a text byte, or null.
 const KeyCommand* keys_find(char key);
+
+// The longest name: --help and the overlay start the texts after it.
+size_t keys_name_width();
