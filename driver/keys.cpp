@@ -83,7 +83,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {'q', "q", "background colour cycle", key_background},
     {'p', "p", "pause / resume the demo", key_pause_demo},
     {'h', "h", "this help on / off", help_overlay_toggle},
-    {'s', "s", "screenshot to quon-NNNNN.png", render_screenshot},
+    {'s', "s", "screenshot (PNG)", render_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];
