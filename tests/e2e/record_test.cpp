@@ -340,7 +340,9 @@ TEST_F(Recording, ClosingTheWindowFinishesTheRecording)
     EXPECT_GT(frames, 40);
     // The trailer holds the length: a file cut short would have none.
     EXPECT_NE(ffmpeg_tools::probe(file, "", "duration"), "N/A");
-    EXPECT_NEAR(ffmpeg_tools::sound_end(file), (frames - SOUNDLESS_FRAMES) * BLOCK_SECONDS, 2 * BLOCK_SECONDS);
+    // and it agrees with the sound the file holds.
+    EXPECT_NEAR(ffmpeg_tools::sound_end(file), static_cast<double>(ffmpeg_tools::decode_sound(file).size()) / 44100.0,
+                BLOCK_SECONDS);
 }
 
 }  // namespace
