@@ -64,6 +64,7 @@ Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
 bool demo_capture_frames = false;
 bool demo_force_random_scenes = false;
+MusicOutput demo_music_output = MusicOutput::device;
 
 static Image* demo_new_screen_image()
 {
@@ -102,7 +103,12 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = demo_open_sound();
+    sound_device = demo_music_output == MusicOutput::silent ? xsnd_open_silent() : demo_open_sound();
+    // A recording keeps its music where no device plays it.
+    if (demo_music_output == MusicOutput::device_or_silent && sound_device && !xsnd_has_output(sound_device)) {
+        xsnd_close(&sound_device);
+        sound_device = xsnd_open_silent();
+    }
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 

@@ -8,6 +8,7 @@
 #include "driver/help_overlay.h"
 #include "driver/overlay.h"
 #include "driver/present.h"
+#include "driver/render.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -83,6 +84,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {'q', "q", "background colour cycle", key_background},
     {'p', "p", "pause / resume the demo", key_pause_demo},
     {'h', "h", "this help on / off", help_overlay_toggle},
+    {'s', "s", "screenshot (PNG)", render_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];

@@ -11,6 +11,7 @@
 
 #include "driver/demo.h"
 #include "driver/options.h"
+#include "driver/render.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
         options_print_version(stdout);
         return 0;
     }
+    if (!render_prepare(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
+    if (demo_options.render) render_run(demo_options);
     demo_main();
 }

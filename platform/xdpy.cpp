@@ -51,12 +51,13 @@ int xdpy_root_depth() { return xdpy.connection ? DefaultDepth(xdpy.connection, 0
 
 // A lost connection cannot be ridden out: every later call would fail. Say so
 // in one line and end, rather than Xlib's several lines or a spin on a dead
-// socket.
+// socket. The exit handlers run (a recording is finished), as they do
+// after Xlib's own handler.
 int xdpy_connection_lost(XDisplay* connection)
 {
     std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
     std::fflush(stdout);
-    std::_Exit(1);
+    std::exit(1);
 }
 
 // A refused request (the transfer image asked for while the user shrinks the
