@@ -27,7 +27,7 @@ const char* recording_path = nullptr;
 bool rendering = false;
 int64_t frame_goal = 0;          // --frames; 0 for --passes
 int64_t expected_frames = 0;     // what the progress line counts towards
-int32_t frame_count_before = 0;  // the frame clock at the previous presentation
+int64_t frame_count_before = 0;  // the frame clock at the previous presentation
 Image* shown_frame = nullptr;    // the last presented frame, for `s`
 
 using Clock = std::chrono::steady_clock;
@@ -93,7 +93,7 @@ void on_frame(const Image* frame, void*)
     // The frame clock counts the frames of the scenes' loops, not the
     // presentations between them: a counted frame without a block had the
     // music paused.
-    const int32_t count = frame_clock ? frame_clock->frame_count : 0;
+    const int64_t count = frame_clock ? frame_clock->frame_count : 0;
     recorder_frame(recorder, frame, count != frame_count_before);
     frame_count_before = count;
     if (recorder_failed(recorder)) {
