@@ -4,9 +4,9 @@
 
 JOBS ?= $(shell nproc)
 
-RUN_PACKAGES  = build-essential cmake libx11-dev alsa-oss
+RUN_PACKAGES  = build-essential cmake pkg-config libx11-dev libxext-dev alsa-oss
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user openbox x11-utils
 
 .PHONY: run test build bench deps-run deps-test clean
 

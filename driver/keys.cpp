@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t KEYS_F11 = 0xFFC8;   // XK_F11
+
 void toggle(uint8_t& flag) { flag ^= 1; }
 
 void key_exit()
@@ -78,13 +80,15 @@ const KeyCommand KEY_COMMANDS[] = {
     {'w', "w", "clearing between frames on / off", [] { toggle(display_settings.clear); }},
     {'q', "q", "background colour: black, white, random, black", key_background},
     {'p', "p", "pause / resume the whole demo", key_pause_demo},
+    {'z', "z", "zoom the window: 1, 2, 3, 4, then 1 again", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
+    {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];
 
-const KeyCommand* keys_find(char key)
+const KeyCommand* keys_find(char key, uint32_t keysym)
 {
     for (const KeyCommand& command : KEY_COMMANDS)
-        if (command.key == key) return &command;
+        if (command.keysym ? command.keysym == keysym : key && command.key == key) return &command;
     return nullptr;
 }

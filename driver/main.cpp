@@ -16,5 +16,7 @@ int main(int argc, char** argv)
         return 0;
     }
     demo_capture_frames = demo_options.capture;
+    xdpy_set_zoom(demo_options.zoom);
+    xdpy_set_fullscreen(demo_options.fullscreen);
     demo_main();
 }
