@@ -91,7 +91,7 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -102,7 +102,7 @@ Xvfb::Xvfb()
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -14,10 +14,11 @@
 
 namespace e2e {
 
-// A private X server on a display number of its own (Xvfb -displayfd).
+// A private X server on a display number of its own (Xvfb -displayfd),
+// its screen given as Xvfb takes it: WIDTHxHEIGHTxDEPTH.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& screen = "640x480x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
