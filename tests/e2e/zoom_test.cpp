@@ -266,32 +266,34 @@ TEST_F(Zoomed, PointerSpriteFollowsThePointerInFramePixels)
 {
     start(BIG_SCREEN, {"--capture", "--zoom", "2"});
     key(XK_space);   // on to the sort interlude, which draws the sprite
-    std::this_thread::sleep_for(1s);
-    for (int i = 0; i < 10; i++) {
-        XWarpPointer(x(), 0, window, 0, 0, 0, 0, 100 + (i & 1), 60);
+    // Past the opening's fade-out and into the sort's frames.
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::capture_count(dir) > 60; }, 30s));
+    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    ASSERT_NE(arrow, nullptr);
+    auto sprite_at = [&](const Image* frame, int x0, int y0) {
+        int drawn = 0, in_place = 0;
+        for (int y = 0; y < arrow->height; y++)
+            for (int x1 = 0; x1 < arrow->width; x1++) {
+                const uint32_t p = img_get_pixel(arrow, x1, y);
+                if (!p) continue;
+                drawn++;
+                in_place += img_get_pixel(frame, x0 + x1, y0 + y) == p;
+            }
+        return drawn > 10 && in_place == drawn;
+    };
+    // The pointer wiggles between window x 100 and 101, both frame x 50,
+    // until a frame shows the sprite there.
+    int wiggle = 0;
+    const bool seen = e2e::eventually([&] {
+        XWarpPointer(x(), 0, window, 0, 0, 0, 0, 100 + (wiggle++ & 1), 60);
         XSync(x(), False);
         std::this_thread::sleep_for(40ms);
-    }
-    XWarpPointer(x(), 0, window, 0, 0, 0, 0, 100, 60);
-    XSync(x(), False);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(e2e::pause_and_settle(x(), window, dir));
-    Image* frame = e2e::last_capture(dir);
-    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(arrow, nullptr);
-    int drawn = 0, in_place = 0;
-    for (int y = 0; y < arrow->height; y++)
-        for (int x0 = 0; x0 < arrow->width; x0++) {
-            const uint32_t p = img_get_pixel(arrow, x0, y);
-            if (!p) continue;
-            drawn++;
-            in_place += img_get_pixel(frame, 50 + x0, 30 + y) == p;
-        }
-    EXPECT_GT(drawn, 10);
-    EXPECT_EQ(in_place, drawn) << "the sprite is not at (50, 30)";
-    img_destroy(&frame);
+        Image* frame = e2e::last_capture(dir);   // null while half-written
+        const bool there = frame && sprite_at(frame, 50, 30);
+        img_destroy(&frame);
+        return there;
+    }, 30s);
     img_destroy(&arrow);
-    key(XK_p);
+    EXPECT_TRUE(seen) << "no frame with the sprite at (50, 30)";
     quit();
 }
