@@ -46,9 +46,10 @@ std::vector<size_t> shared_segments_of(pid_t pid)
 
 class Zoomed : public testing::Test {
 protected:
-    void start(const char* screen, std::vector<std::string> args, std::vector<std::string> env = {})
+    void start(const char* screen, std::vector<std::string> args, std::vector<std::string> env = {},
+               const std::vector<std::string>& server_extra = {}, const std::vector<std::string>& launcher = {})
     {
-        server.emplace(screen);
+        server.emplace(screen, server_extra, launcher);
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         dir = e2e::make_temp_dir();
         demo.emplace(server->name(), std::move(args), std::move(env), dir);
@@ -133,6 +134,38 @@ INSTANTIATE_TEST_SUITE_P(Zooms, ZoomedWindow,
                              return "Zoom" + std::to_string(info.param.zoom) +
                                     (info.param.shared_memory ? "SharedMemory" : "Socket");
                          });
+
+// Without the shared road the frames take the socket, unseen by the user:
+// a server without the extension, and one that cannot reach the demo's
+// segment (in an IPC namespace of its own), which refuses to attach it.
+struct NoSharedMemory {
+    const char* name;
+    std::vector<std::string> extra;
+    std::vector<std::string> launcher;
+};
+
+class WithoutSharedMemory : public Zoomed, public testing::WithParamInterface<NoSharedMemory> {};
+
+TEST_P(WithoutSharedMemory, FramesStillShowExactlyThroughTheSocket)
+{
+    start(BIG_SCREEN, {"--capture", "--zoom", "2"}, {}, GetParam().extra, GetParam().launcher);
+    ASSERT_TRUE(size_is(512));
+    EXPECT_EQ(shown_against_capture(512, 512, 2), 0);
+    EXPECT_TRUE(shared_segments_of(demo->pid()).empty()) << "a shared segment was left";
+    EXPECT_TRUE(demo->running());
+    EXPECT_EQ(demo->stderr_text(), "");
+    key(XK_p);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WithoutSharedMemory,
+                         testing::Values(NoSharedMemory{"ExtensionMissing", {"-extension", "MIT-SHM"}, {}},
+                                         NoSharedMemory{"AttachRefused", {},
+                                                        geteuid() == 0
+                                                            ? std::vector<std::string>{"unshare", "--ipc"}
+                                                            : std::vector<std::string>{"unshare", "--user",
+                                                                                       "--map-root-user", "--ipc"}}),
+                         [](const testing::TestParamInfo<NoSharedMemory>& info) { return info.param.name; });
 
 // `z` goes 1, 2, 3, 4 and back to 1; a window resized by hand goes back to
 // its zoom's size.
