@@ -244,11 +244,23 @@ private:
     pid_t pid_ = -1;
 };
 
-// F11 under openbox: the window covers the 1280 x 800 screen with the frame
-// at scale 3 (768 square) in its middle, black around; F11 again brings the
-// 256 x 256 window back.
-TEST_F(Zoomed, F11UnderAWindowManagerCoversTheScreenAndRestores)
+// Under openbox on a 1280 x 800 screen, fullscreen puts the frame at scale 3
+// (768 square) in the middle, black around; leaving brings the window back
+// at its zoom. Entered with F11, or from the start with --fullscreen.
+class UnderOpenbox : public Zoomed, public testing::WithParamInterface<bool> {
+protected:
+    bool is_fullscreen()
+    {
+        return e2e::eventually([&] {
+            const e2e::Geometry g = e2e::geometry(x(), window);
+            return g.x == 0 && g.y == 0 && g.width == 1280 && g.height == 800;
+        }, 10s);
+    }
+};
+
+TEST_P(UnderOpenbox, FullscreenCoversTheScreenCentredAndF11Restores)
 {
+    const bool at_start = GetParam();
     const std::string version = WindowManager::version();
     ASSERT_EQ(version.rfind("Openbox ", 0), 0u) << "openbox is not Openbox: " << version;
     server.emplace("1280x800x24");
@@ -256,24 +268,29 @@ TEST_F(Zoomed, F11UnderAWindowManagerCoversTheScreenAndRestores)
     WindowManager manager(server->name());
     ASSERT_TRUE(WindowManager::ready(x())) << "openbox did not come up";
     dir = e2e::make_temp_dir();
-    demo.emplace(server->name(), std::vector<std::string>{"--capture"}, std::vector<std::string>{}, dir);
+    std::vector<std::string> args = {"--capture", "--zoom", "2"};
+    if (at_start) args.push_back("--fullscreen");
+    demo.emplace(server->name(), args, std::vector<std::string>{}, dir);
     window = e2e::find_window_deep(x(), "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << demo->stderr_text();
     ASSERT_TRUE(e2e::wait_viewable(x(), window, 10s));
-    ASSERT_TRUE(size_is(256));
-
-    key(XK_F11);
-    ASSERT_TRUE(e2e::eventually([&] {
-        const e2e::Geometry g = e2e::geometry(x(), window);
-        return g.x == 0 && g.y == 0 && g.width == 1280 && g.height == 800;
-    }, 10s)) << "not fullscreen";
+    if (!at_start) {
+        ASSERT_TRUE(size_is(512));
+        key(XK_F11);
+    }
+    ASSERT_TRUE(is_fullscreen()) << "not fullscreen";
     EXPECT_EQ(shown_against_capture(1280, 800, 3, (1280 - 768) / 2, (800 - 768) / 2), 0);
     key(XK_p);   // on again
     key(XK_F11);
-    EXPECT_TRUE(size_is(256)) << "the window did not come back";
+    EXPECT_TRUE(size_is(512)) << "the window did not come back at zoom 2";
+    key(XK_F11);
+    EXPECT_TRUE(is_fullscreen()) << "F11 did not go fullscreen again";
     EXPECT_EQ(demo->stderr_text(), "");
     quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Entered, UnderOpenbox, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "AtStart" : "WithF11"; });
 
 // Without a window manager F11 changes nothing and says why, once.
 TEST_F(Zoomed, F11WithoutAWindowManagerLeavesTheWindowAndSaysSoOnce)
