@@ -1,14 +1,18 @@
 # The user's interface. `make run` builds the demo and starts it; `make test`
 # builds the sanitizer configuration and runs every test. Both install what is
-# missing from Debian's packages first.
+# missing from Debian's packages first. `make install` puts the program and
+# its desktop files under PREFIX (DESTDIR for packagers); `make uninstall`
+# removes exactly what that wrote.
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 RUN_PACKAGES  = build-essential cmake pkg-config libx11-dev libxext-dev alsa-oss
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user openbox x11-utils
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db \
+                openbox x11-utils
 
-.PHONY: run test build bench deps-run deps-test clean
+.PHONY: run test build bench install uninstall deps-run deps-test clean
 
 run: deps-run build
 	tools/run-demo.sh build/release/quondemo
@@ -33,6 +37,12 @@ bench: deps-test
 	cmake --build build/release -j $(JOBS) --target quon_bench quon_xbench
 	build/release/quon_bench
 	build/release/quon_xbench
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" tools/uninstall.sh build/release/install_manifest.txt
 
 deps-run:
 	@tools/install-deps.sh $(RUN_PACKAGES)

@@ -102,8 +102,10 @@ void demo_run_schedule_once();
 // switches, with blur and glare off.
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear);
 
-// Display pipeline and key commands.
+// Display pipeline and key commands. demo_show presents one picture as it
+// is, with the help overlay over it while that is on.
 void demo_present();
+void demo_show(const Image* picture);
 void demo_fade_out();
 void demo_handle_keys(Keyboard* keyboard);
 void demo_pause_loop();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/demo.h"
+#include "driver/help_overlay.h"
 #include "driver/overlay.h"
 #include "vector/scroll.h"
 
@@ -63,24 +65,26 @@ void key_pause_demo()
 
 }  // namespace
 
+// Each `does` fits one line of the help overlay beside the widest name.
 const KeyCommand KEY_COMMANDS[] = {
-    {27, "Escape", "fades out and quits (exit status 0)", key_exit},
+    {27, "Escape", "fade out and quit", key_exit},
     {' ', "space", "next scene", key_next_scene},
-    {'+', "+", "scroll text faster (up to 16 pixels per frame)", key_scroll_faster},
-    {'-', "-", "scroll text slower (down to -16 pixels per frame)", key_scroll_slower},
-    {'0', "0", "pause / resume the music", [] { toggle(display_settings.music_paused); }},
+    {'+', "+", "scroll text faster", key_scroll_faster},
+    {'-', "-", "scroll text slower", key_scroll_slower},
+    {'0', "0", "pause / resume music", [] { toggle(display_settings.music_paused); }},
     {'1', "1", "scroll text on / off", [] { toggle(display_settings.scroll); }},
     {'4', "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
-    {'5', "5", "target frame rate -1 (1 ... 100, 50 at start)", key_rate_down},
-    {'6', "6", "target frame rate +1", key_rate_up},
-    {'8', "8", "frame-rate counter on / off", [] { toggle(display_settings.fps_overlay); }},
+    {'5', "5", "frame rate -1 (min 1)", key_rate_down},
+    {'6', "6", "frame rate +1 (max 100)", key_rate_up},
+    {'8', "8", "fps counter on / off", [] { toggle(display_settings.fps_overlay); }},
     {'b', "b", "blur on / off", [] { toggle(display_settings.blur); }},
     {'g', "g", "glare on / off", [] { toggle(display_settings.glare); }},
     {'f', "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
-    {'w', "w", "clearing between frames on / off", [] { toggle(display_settings.clear); }},
-    {'q', "q", "background colour: black, white, random, black", key_background},
-    {'p', "p", "pause / resume the whole demo", key_pause_demo},
-    {'z', "z", "zoom the window: 1, 2, 3, 4, then 1 again", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
+    {'w', "w", "clear frames on / off", [] { toggle(display_settings.clear); }},
+    {'q', "q", "background colour cycle", key_background},
+    {'p', "p", "pause / resume the demo", key_pause_demo},
+    {'h', "h", "this help on / off", help_overlay_toggle},
+    {'z', "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
 };
 
@@ -91,4 +95,11 @@ const KeyCommand* keys_find(char key, uint32_t keysym)
     for (const KeyCommand& command : KEY_COMMANDS)
         if (command.keysym ? command.keysym == keysym : key && command.key == key) return &command;
     return nullptr;
+}
+
+size_t keys_name_width()
+{
+    size_t width = 0;
+    for (const KeyCommand& command : KEY_COMMANDS) width = std::max(width, std::strlen(command.name));
+    return width;
 }

@@ -22,3 +22,6 @@ extern const size_t KEY_COMMAND_COUNT;
 // The command of a text byte, or of a key symbol for the keys without
 // text, or null.
 const KeyCommand* keys_find(char key, uint32_t keysym = 0);
+
+// The longest name: --help and the overlay start the texts after it.
+size_t keys_name_width();

@@ -2,17 +2,43 @@
 //
 // Started without arguments it runs the demo until Escape; the options are
 // those of driver/options.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "driver/demo.h"
 #include "driver/options.h"
 
+namespace {
+
+// Started with 0, 1 or 2 closed, the next file opened would take that
+// number: the X connection on descriptor 1 gets the start-up lines written
+// into it. /dev/null fills the gaps before anything else opens a file.
+void keep_standard_descriptors_open()
+{
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1) return;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    keep_standard_descriptors_open();
+    // A reader of standard output that went away must not end the demo;
+    // the lost lines are only lost.
+    std::signal(SIGPIPE, SIG_IGN);
+
     if (!options_parse(argc, argv, &demo_options)) return 2;
     if (demo_options.help) {
-        std::printf("usage: quondemo [OPTION]...\n\nOptions:\n");
-        options_print_list(stdout);
+        options_print_help(stdout);
+        return 0;
+    }
+    if (demo_options.version) {
+        options_print_version(stdout);
         return 0;
     }
     demo_capture_frames = demo_options.capture;

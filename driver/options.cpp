@@ -4,17 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/keys.h"
+
 namespace {
-
-// Each option's value reader: false refuses the value.
-using OptionReader = bool (*)(DemoOptions*, const char* value);
-
-struct OptionEntry {
-    const char* name;      // without the leading "--"
-    const char* value;     // the value's name in --help; null for a switch
-    const char* does;      // one line for --help
-    OptionReader read;
-};
 
 bool read_count(const char* text, int64_t low, int64_t high, int64_t* out)
 {
@@ -64,6 +56,8 @@ bool read_text(const char* v, const char** out)
     return true;
 }
 
+}  // namespace
+
 const OptionEntry OPTION_TABLE[] = {
     {"zoom", "N", "show every pixel as an N x N block, N from 1 to 8 (1)", read_zoom},
     {"fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
@@ -83,10 +77,66 @@ const OptionEntry OPTION_TABLE[] = {
     {"version", nullptr, "show the version and exit", [](DemoOptions* o, const char*) { return o->version = true; }},
 };
 
+const size_t OPTION_COUNT = sizeof OPTION_TABLE / sizeof OPTION_TABLE[0];
+
+namespace {
+
 bool refuse(const char* what, const char* arg)
 {
     std::fprintf(stderr, "quondemo: %s '%s'\nTry 'quondemo --help'.\n", what, arg);
     return false;
+}
+
+const char* const HELP_ABOUT =
+    "A real-time audiovisual demo for X11. It opens one 256 x 256 window titled\n"
+    "QUONVIEW, shows a start-up picture while it synthesises its instruments and\n"
+    "music, then runs an endless schedule of software-rendered scenes with scroll\n"
+    "text, titles and music until Escape. Every pixel and every sample is\n"
+    "computed by the program itself.\n";
+
+const char* const HELP_REST =
+    "\n"
+    "Sound:\n"
+    "  --sound auto (the default) plays through the OSS device /dev/dsp when it\n"
+    "  opens, else through ALSA (the PCM device of --alsa-device, \"default\"),\n"
+    "  else the demo runs silent. --sound oss or --sound alsa takes that way only;\n"
+    "  --sound none plays nothing.\n"
+    "\n"
+    "Files written (into the working directory unless named):\n"
+    "  frame-NNNNN.ppm      every presented frame, with --capture\n"
+    "  FILE                 the video of --record FILE or --render FILE\n"
+    "  quon-NNNNN.png       a screenshot of the window, key s\n"
+    "\n"
+    "Exit status:\n"
+    "  0  after Escape or after the window was closed\n"
+    "  1  the X display cannot be opened or is lost\n"
+    "  2  a bad command line\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY  the X display to open\n"
+    "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n";
+
+// Words of `text` in lines of at most 79 columns, the first one already
+// begun at column `indent` and the others indented as far.
+void print_wrapped(FILE* out, const char* text, int indent)
+{
+    const int room = 79 - indent;
+    int column = 0;
+    for (const char* word = text; *word;) {
+        const int length = static_cast<int>(std::strcspn(word, " "));
+        if (column > 0 && column + 1 + length > room) {
+            std::fprintf(out, "\n%*s", indent, "");
+            column = 0;
+        } else if (column > 0) {
+            std::fputc(' ', out);
+            column++;
+        }
+        std::fwrite(word, 1, static_cast<size_t>(length), out);
+        column += length;
+        word += length;
+        while (*word == ' ') word++;
+    }
+    std::fputc('\n', out);
 }
 
 }  // namespace
@@ -134,11 +184,20 @@ bool options_parse(int argc, char** argv, DemoOptions* options)
     return true;
 }
 
-void options_print_list(FILE* out)
+void options_print_help(FILE* out)
 {
+    std::fprintf(out, "Usage: quondemo [OPTION]...\n%s\nOptions (a value as --zoom 3 or --zoom=3):\n", HELP_ABOUT);
     for (const OptionEntry& e : OPTION_TABLE) {
         char left[40];
         std::snprintf(left, sizeof left, "--%s%s%s", e.name, e.value ? " " : "", e.value ? e.value : "");
-        std::fprintf(out, "  %-20s %s\n", left, e.does);
+        std::fprintf(out, "  %-20s ", left);
+        print_wrapped(out, e.does, 23);
     }
+    std::fprintf(out, "\nKeys (in the window; letters are lower case only):\n");
+    const int width = static_cast<int>(keys_name_width());
+    for (size_t i = 0; i < KEY_COMMAND_COUNT; i++)
+        std::fprintf(out, "  %-*s  %s\n", width, KEY_COMMANDS[i].name, KEY_COMMANDS[i].does);
+    std::fputs(HELP_REST, out);
 }
+
+void options_print_version(FILE* out) { std::fprintf(out, "quondemo %s\n", QUONDEMO_VERSION); }

@@ -4,6 +4,7 @@
 // made from it. Without any option the demo runs exactly as it always has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,17 @@ struct DemoOptions {
     bool version;
 };
 
+// One option: the parser, --help and the tests all read this table.
+struct OptionEntry {
+    const char* name;      // without the leading "--"
+    const char* value;     // the value's name in --help; null for a switch
+    const char* does;      // one line for --help
+    bool (*read)(DemoOptions*, const char* value);   // false refuses the value
+};
+
+extern const OptionEntry OPTION_TABLE[];
+extern const size_t OPTION_COUNT;
+
 // The options a run without arguments has.
 DemoOptions options_defaults();
 
@@ -30,8 +42,11 @@ DemoOptions options_defaults();
 // it and "Try 'quondemo --help'." on standard error and returns false.
 bool options_parse(int argc, char** argv, DemoOptions* options);
 
-// The option list of --help, one option a line.
-void options_print_list(FILE* out);
+// --help: what the program is, its options, keys, sound, files, exit
+// statuses and environment.
+void options_print_help(FILE* out);
+// --version: the name and the version.
+void options_print_version(FILE* out);
 
 // The options of this run; main fills them before the demo starts.
 extern DemoOptions demo_options;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "driver/demo.h"
+#include "driver/help_overlay.h"
 #include "driver/keys.h"
 #include "driver/overlay.h"
 #include "image/colour.h"
@@ -24,7 +25,7 @@ void demo_present()
         imgfx_blur(shown, post_image_b);
         shown = post_image_b;
     }
-    xdpy_present(display, shown);
+    demo_show(shown);
 
     if (display_settings.clear)
         img_fill(work_image, display_settings.background);
@@ -35,6 +36,9 @@ void demo_present()
             img_sub_colour(work_image, display_settings.fade_amount);
     }
 }
+
+// The help overlay goes on the presented picture only.
+void demo_show(const Image* picture) { xdpy_present(display, help_overlay_apply(picture)); }
 
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 {
@@ -49,7 +53,7 @@ void demo_fade_out()
 {
     for (int i = 0; i < 32; i++) {
         img_sub_colour(work_image, 0x808080);
-        xdpy_present(display, work_image);
+        demo_show(work_image);
     }
 }
 

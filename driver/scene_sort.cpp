@@ -239,7 +239,7 @@ void sort_fade_white()
 {
     for (int i = 0; i < 128; i++) {
         img_add_colour(work_image, 0x020202);
-        xdpy_present(display, work_image);
+        demo_show(work_image);
     }
 }
 

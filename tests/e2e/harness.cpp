@@ -140,7 +140,7 @@ void Xvfb::kill_server()
 }
 
 Demo::Demo(const std::string& display, std::vector<std::string> args, std::vector<std::string> env,
-           const std::string& workdir)
+           const std::string& workdir, const std::function<void()>& in_child)
     : workdir_(workdir)
 {
     if (workdir_.empty()) {
@@ -167,6 +167,7 @@ Demo::Demo(const std::string& display, std::vector<std::string> args, std::vecto
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (in_child) in_child();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(QUONDEMO_PATH));
         for (std::string& a : args) argv.push_back(a.data());

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +47,11 @@ struct ExitResult {
 class Demo {
 public:
     // env entries are "NAME=value" added to (or replacing in) the environment.
+    // in_child runs in the new process just before the program starts, with
+    // its standard streams already set (a test may close or replace them).
     Demo(const std::string& display, std::vector<std::string> args = {},
-         std::vector<std::string> env = {}, const std::string& workdir = "");
+         std::vector<std::string> env = {}, const std::string& workdir = "",
+         const std::function<void()>& in_child = {});
     ~Demo();
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;

@@ -8,6 +8,7 @@
 #include <thread>
 
 // Xlib's macros (None, Bool ...) must come after the test framework.
+#include "driver/help_overlay.h"
 #include "e2e/harness.h"
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -151,6 +152,31 @@ TEST_F(Keys, QCyclesTheBackground)
     EXPECT_TRUE(wait_for([&](const Pixels& p) {
         return sort_is_showing(p) && std::count(p.begin(), p.end(), 0u) > 20000;
     }, 5s)) << "back to black";
+    quit();
+}
+
+// The help overlay: its rim rows whole and its text lit over the sort, gone
+// again after the second h.
+TEST_F(Keys, HShowsTheKeyTableUntilPressedAgain)
+{
+    start();
+    reach_sort();
+    const HelpPanel panel = help_overlay_panel(256, 256);
+    auto overlay_shows = [&](const Pixels& p) {
+        int rim = 0, text = 0;
+        auto at = [&](int x, int y) { return p[static_cast<size_t>(y * 256 + x)]; };
+        for (int x = panel.x; x < panel.x + panel.width; x++)
+            for (int y : {panel.y, panel.y + panel.height - 1}) rim += at(x, y) == 0x108020u;
+        for (int y = panel.y; y < panel.y + panel.height; y++)
+            for (int x = panel.x; x < panel.x + panel.width; x++) text += at(x, y) == 0x20FF40u;
+        return rim == 2 * panel.width && text > 500;
+    };
+    EXPECT_FALSE(overlay_shows(pixels()));
+    key(XK_h);
+    EXPECT_TRUE(wait_for(overlay_shows, 5s)) << "no key table after h";
+    key(XK_h);
+    EXPECT_TRUE(wait_for([&](const Pixels& p) { return sort_is_showing(p) && !overlay_shows(p); }, 5s))
+        << "the key table stayed after the second h";
     quit();
 }
 

@@ -1,0 +1,99 @@
+#include "driver/help_overlay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/demo.h"
+#include "driver/keys.h"
+#include "vector/font.h"
+
+bool help_overlay_on = false;
+
+namespace {
+
+constexpr int32_t CELL = 8;       // the small font's cells
+constexpr int32_t PADDING = 6;
+constexpr int32_t TITLE_GAP = 6;
+constexpr uint32_t BORDER = 0x108020;
+const char* const TITLE = "KEYS";
+
+Image* overlay_image = nullptr;
+
+// Ten pixels a line while they fit, down to the font's own eight.
+int32_t line_pitch(int32_t frame_height)
+{
+    const int32_t room = frame_height - 2 - 2 * PADDING - CELL - TITLE_GAP;
+    const int32_t lines = static_cast<int32_t>(KEY_COMMAND_COUNT);
+    return std::clamp(room / std::max(lines, 1), CELL, CELL + 2);
+}
+
+// Darkens the panel to an eighth and rims it, so that the green text
+// stands out on white, on colour and on black alike.
+void draw_panel(Image* image, const HelpPanel& panel)
+{
+    const int32_t x1 = std::min(panel.x + panel.width, image->width);
+    const int32_t y1 = std::min(panel.y + panel.height, image->height);
+    for (int32_t y = std::max(panel.y, 0); y < y1; y++)
+        for (int32_t x = std::max(panel.x, 0); x < x1; x++) {
+            uint32_t& p = image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) +
+                                        static_cast<size_t>(x)];
+            const bool rim = x == panel.x || y == panel.y || x == x1 - 1 || y == y1 - 1;
+            p = rim ? BORDER : (p >> 3) & 0x1F1F1F;
+        }
+}
+
+void draw_line(Font* font, int32_t x, int32_t y, const char* text)
+{
+    font->pen_x = x;
+    font->pen_y = y;
+    font_draw_line(font, text);
+}
+
+void draw_keys(Image* image, const HelpPanel& panel)
+{
+    if (!small_font) return;
+    const Font saved = *small_font;   // scenes keep using the font as they left it
+    small_font->target = image;
+    small_font->mode = FONT_MODE_KEYED;
+    const int32_t left = panel.x + PADDING;
+    int32_t y = panel.y + PADDING;
+    draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(TITLE))) / 2, y, TITLE);
+    y += CELL + TITLE_GAP;
+    const int32_t text_x = left + CELL * (static_cast<int32_t>(keys_name_width()) + 1);
+    const int32_t pitch = line_pitch(image->height);
+    for (size_t i = 0; i < KEY_COMMAND_COUNT; i++, y += pitch) {
+        draw_line(small_font, left, y, KEY_COMMANDS[i].name);
+        draw_line(small_font, text_x, y, KEY_COMMANDS[i].does);
+    }
+    *small_font = saved;
+}
+
+}  // namespace
+
+void help_overlay_toggle() { help_overlay_on = !help_overlay_on; }
+
+HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height)
+{
+    HelpPanel panel;
+    panel.width = CELL * HELP_OVERLAY_COLUMNS + 2 * PADDING;
+    panel.height = 2 * PADDING + CELL + TITLE_GAP + line_pitch(frame_height) * static_cast<int32_t>(KEY_COMMAND_COUNT);
+    panel.x = (frame_width - panel.width) / 2;
+    panel.y = (frame_height - panel.height) / 2;
+    return panel;
+}
+
+const Image* help_overlay_apply(const Image* frame)
+{
+    if (!help_overlay_on || !img_usable(frame)) return frame;
+    if (!overlay_image) overlay_image = img_new();
+    if (!overlay_image) return frame;
+    if (overlay_image->width != frame->width || overlay_image->height != frame->height)
+        img_resize(overlay_image, frame->width, frame->height);
+    img_copy(frame, overlay_image);
+    overlay_image->x = frame->x;
+    overlay_image->y = frame->y;
+    const HelpPanel panel = help_overlay_panel(frame->width, frame->height);
+    draw_panel(overlay_image, panel);
+    draw_keys(overlay_image, panel);
+    return overlay_image;
+}
