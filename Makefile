@@ -7,15 +7,14 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-RUN_PACKAGES  = build-essential cmake pkg-config libx11-dev libxext-dev alsa-oss
-TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db \
-                openbox x11-utils
+RUN_PACKAGES  = build-essential cmake libx11-dev libxext-dev pkg-config libasound2-dev
+TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db openbox x11-utils
 
 .PHONY: run test build bench install uninstall deps-run deps-test clean
 
 run: deps-run build
-	tools/run-demo.sh build/release/quondemo
+	build/release/quondemo
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null

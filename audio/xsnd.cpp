@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "audio/alsasnd.h"
 #include "audio/sample.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -54,15 +55,41 @@ static SoundDevice* xsnd_new_record()
     return device;
 }
 
+// Ready for blocks: the block length and the zeroed block.
+static void xsnd_configure(SoundDevice* device)
+{
+    device->block_length = XSND_BLOCK_LENGTH;
+    if (!device->block) device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    if (!device->block) device->block_length = 0;
+}
+
 SoundDevice* xsnd_open_silent()
 {
     SoundDevice* device = xsnd_new_record();
     if (!device) return nullptr;
     device->silent = 1;
-    device->block_length = XSND_BLOCK_LENGTH;
-    device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
-    if (!device->block) device->block_length = 0;
+    xsnd_configure(device);
     return device;
+}
+
+SoundDevice* xsnd_open_alsa(const char* name)
+{
+    SoundDevice* device = xsnd_new_record();
+    if (!device) return nullptr;
+    device->alsa = alsasnd_open(name, XSND_BLOCK_LENGTH);
+    device->path = alsasnd_name(device->alsa);
+    if (!device->alsa) return device;
+    const AlsaGranted granted = alsasnd_granted(device->alsa);
+    device->rate = granted.rate;
+    device->stereo = granted.channels - 1;
+    device->device_block_size = granted.period * 2;
+    xsnd_configure(device);
+    return device;
+}
+
+bool xsnd_has_output(const SoundDevice* device)
+{
+    return device && !device->silent && device->block_length > 0;
 }
 
 SoundDevice* xsnd_open()
@@ -71,12 +98,16 @@ SoundDevice* xsnd_open()
     if (!device) return nullptr;
 
     std::printf("Sound: opening %s\n", device->path);
-    device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_CLOEXEC);
+    // Not blocking, so that a FIFO nobody reads or a device that never
+    // answers cannot hold the start-up; the writes block again below.
+    device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_NONBLOCK | O_CLOEXEC);
     if (device->descriptor < 0) {
         xsnd_error("XSND: unable to open device");
         std::fflush(stdout);
         return device;
     }
+    const int flags = fcntl(device->descriptor, F_GETFL);
+    if (flags != -1) fcntl(device->descriptor, F_SETFL, flags & ~O_NONBLOCK);
     // A device that goes away must fail our writes, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("Sound: opened descriptor %d\n", device->descriptor);
@@ -102,9 +133,7 @@ SoundDevice* xsnd_open()
             return device;
         }
 
-    device->block_length = XSND_BLOCK_LENGTH;
-    if (!device->block)
-        device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    xsnd_configure(device);
     std::printf("Sound: bits=%d\n", device->sample_size);
     std::printf("Sound: chanels=%d\n", device->stereo);
     std::printf("Sound: frequency=%d\n", device->rate);
@@ -163,6 +192,12 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
     if (device->silent) {
         device->total += samples;
+        return;
+    }
+    if (device->alsa) {
+        const int32_t taken = alsasnd_write(device->alsa, device->block, samples, device->stalled ? 0 : XSND_STALL_MS);
+        device->stalled = taken < samples && !alsasnd_lost(device->alsa) ? 1 : 0;
+        device->total += taken;
         return;
     }
     const char* bytes = reinterpret_cast<const char*>(device->block);
@@ -241,6 +276,7 @@ void xsnd_close(SoundDevice** device)
     }
     SoundDevice* d = *device;
     std::free(d->block);
+    alsasnd_close(&d->alsa);
     // The stream owns the descriptor when there is one.
     if (d->stream)
         std::fclose(d->stream);

@@ -1,11 +1,12 @@
-// XSND: plays Samples through the OSS device /dev/dsp.
+// XSND: plays Samples through the OSS device /dev/dsp, or through ALSA.
 //
 // The device owns a FIFO queue of Sample references (never the Samples) and
 // a block of 1102 16-bit samples, 25 ms at SAMPLE_RATE. Each xsnd_play
 // writes one block from the head of the queue and moves on to the next
 // queued Sample when the head runs out, so a Sample queued again and again
 // plays as a seamless loop. Without a device the record still exists and
-// every write quietly does nothing. Mixing is the MUSIC module's.
+// every write quietly does nothing. The ALSA output (ALSASND) takes the same
+// blocks; only the final write differs. Mixing is the MUSIC module's.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "base/diag.h"
 #include "base/list.h"
 
+struct AlsaPcm;
 struct Sample;
 
 constexpr int32_t XSND_BLOCK_LENGTH = 1102;
@@ -26,7 +28,7 @@ struct SoundDevice {
     int32_t stereo;              // 0 = mono; the device's answer
     char sign;                   // 's'
     char byte_order;             // 'l'
-    const char* path;            // "/dev/dsp"
+    const char* path;            // "/dev/dsp", or the ALSA device's name
     int32_t descriptor;          // negative when opening failed
     FILE* stream;                // on the descriptor; reported, not used by xsnd_play
     int32_t device_block_size;   // fragment size in bytes, as the device reports it
@@ -38,11 +40,18 @@ struct SoundDevice {
     int32_t total;               // samples written so far
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
     int32_t silent;              // 1: no output; every block is taken at once
+    AlsaPcm* alsa;               // the ALSA output, when the sound goes that way
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
 
 SoundDevice* xsnd_open();
+// The same device played through the ALSA PCM device `name`. Without one
+// (or when it refuses the settings) the record is returned unconfigured, as
+// xsnd_open returns it without /dev/dsp.
+SoundDevice* xsnd_open_alsa(const char* name);
+// True when the device takes blocks: configured, and not silent.
+bool xsnd_has_output(const SoundDevice* device);
 // A device without output that takes every block at once, so the queue
 // drains and the music runs as it would on a real device (headless renders).
 SoundDevice* xsnd_open_silent();

@@ -1,10 +1,11 @@
 // The audio work: the start-up instrument synthesis, one pattern change per
-// builder, one device block, and the loop-long fade, each beside memcpy of
+// builder, one device block (OSS and ALSA), and the loop-long fade, each beside memcpy of
 // 256 KiB measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "audio/sample.h"
 #include "audio/sound.h"
 #include "audio/xsnd.h"
+#include "bench/bench_support.h"
 #include "driver/demo.h"
 
 namespace {
@@ -74,28 +76,45 @@ BENCHMARK(BM_AudioPattern)
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMicrosecond);
 
-// One block through xsnd_play to /dev/null, the loop queued twice.
+// One block through xsnd_play, the loop queued twice: the OSS write to
+// /dev/null (0), or ALSA's null device (1), which takes every block at once
+// and so leaves only the CPU's share. Beside memcpy of 256 KiB (x_memcpy).
 void BM_AudioXsndPlay(benchmark::State& state)
 {
     Music* m = bench_music();
-    // xsnd_open's progress lines go to /dev/null, not into the report.
+    const bool alsa = state.range(0) == 1;
+    // The progress lines of the opening go to /dev/null, not into the report.
     std::fflush(stdout);
     const int saved = dup(1), null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
     dup2(null_out, 1);
-    SoundDevice* device = xsnd_open();
+    SoundDevice* device = alsa ? xsnd_open_alsa("null") : xsnd_open();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
-    device->descriptor = null_out;
-    device->block_length = XSND_BLOCK_LENGTH;
-    device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    if (alsa) {
+        close(null_out);
+        if (!device || !device->alsa) {
+            state.SkipWithError("no ALSA null device (built without ALSA?)");
+            xsnd_close(&device);
+            return;
+        }
+    } else {
+        device->descriptor = null_out;
+        device->block_length = XSND_BLOCK_LENGTH;
+        device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
+    }
+    const double memcpy_us = bench_memcpy_us();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (device->queue->count < 2) list_push(device->queue, m->mix);
         benchmark::DoNotOptimize(xsnd_play(device));
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.counters["us_per_block"] = us / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / memcpy_us;
     xsnd_close(&device);
 }
-BENCHMARK(BM_AudioXsndPlay);
+BENCHMARK(BM_AudioXsndPlay)->ArgName("oss0_alsa1")->DenseRange(0, 1);
 
 // The loop-long fade of the fading builders, and its plain temporary-ramp
 // form for comparison.

@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "base/wide.h"
 
 #include "image/blit.h"
 #include "image/colour.h"
@@ -168,6 +171,91 @@ void BM_imgfx_blur_plain(benchmark::State& state)
     frame_op(state, [](Image* a, Image* b) { imgfx_blur_plain(a, b); });
 }
 BENCHMARK(BM_imgfx_blur_plain);
+
+void BM_imgfx_glow_blur(benchmark::State& state)
+{
+    frame_op(state, [](Image* a, Image* b) { imgfx_glow_blur(a, b, 3); });
+}
+BENCHMARK(BM_imgfx_glow_blur);
+
+// The display's post-processing of one frame with glare and blur on, as the
+// driver does it: glow and blur in one pass, the copy of the shown frame
+// into a 256 x 256 transfer image (the X image of a window), and the fade of
+// the work image.
+void BM_post_processing(benchmark::State& state)
+{
+    Image* work = busy_image(3);
+    Image* shown = frame_image();
+    Image* transfer = frame_image();
+    for (auto _ : state) {
+        imgfx_glow_blur(work, shown, 3);
+        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_sub_colour(work, 0x010101);
+        benchmark::DoNotOptimize(transfer->pixels);
+        benchmark::ClobberMemory();
+    }
+    img_destroy(&work);
+    img_destroy(&shown);
+    img_destroy(&transfer);
+}
+BENCHMARK(BM_post_processing);
+
+// The same with the glow and the blur as two passes through an image
+// between them, as before they were fused.
+void BM_post_processing_two_passes(benchmark::State& state)
+{
+    Image* work = busy_image(3);
+    Image* between = frame_image();
+    Image* shown = frame_image();
+    Image* transfer = frame_image();
+    for (auto _ : state) {
+        imgfx_glow(work, between, 3);
+        imgfx_blur(between, shown);
+        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_sub_colour(work, 0x010101);
+        benchmark::DoNotOptimize(transfer->pixels);
+        benchmark::ClobberMemory();
+    }
+    img_destroy(&work);
+    img_destroy(&between);
+    img_destroy(&shown);
+    img_destroy(&transfer);
+}
+BENCHMARK(BM_post_processing_two_passes);
+
+// The whole-image passes under each build of the wide loops, so that the
+// builds are compared in one run; a build the processor cannot run is
+// skipped with a message.
+struct NamedOp {
+    const char* name;
+    void (*op)(Image*, Image*);
+};
+const NamedOp BUILD_OPS[] = {
+    {"fill", [](Image*, Image* b) { img_fill(b, 0x123456); }},
+    {"blit_key", [](Image* a, Image* b) { img_blit_key(a, b, 0, 0, 0, 0, 256, 256); }},
+    {"blit_add", [](Image* a, Image* b) { img_blit_add(a, b, 0, 0, 0, 0, 256, 256); }},
+    {"invert", [](Image*, Image* b) { img_invert(b); }},
+    {"replace_colour", [](Image*, Image* b) { img_replace_colour(b, 0, 0x0080F0); }},
+    {"add_colour", [](Image*, Image* b) { img_add_colour(b, 0x010101); }},
+    {"sub_colour", [](Image*, Image* b) { img_sub_colour(b, 0x010101); }},
+    {"glow", [](Image* a, Image* b) { imgfx_glow(a, b, 3); }},
+    {"blur", [](Image* a, Image* b) { imgfx_blur(a, b); }},
+    {"glow_blur", [](Image* a, Image* b) { imgfx_glow_blur(a, b, 3); }},
+};
+
+void BM_by_build(benchmark::State& state)
+{
+    const NamedOp& op = BUILD_OPS[state.range(0)];
+    const WideBuild build = static_cast<WideBuild>(state.range(1)), was = wide_build();
+    state.SetLabel(std::string(op.name) + " " + wide_build_name(build));
+    if (!wide_force_build(build)) {
+        state.SkipWithError("this processor does not run the build");
+        return;
+    }
+    frame_op(state, op.op);
+    wide_force_build(was);
+}
+BENCHMARK(BM_by_build)->ArgsProduct({benchmark::CreateDenseRange(0, std::size(BUILD_OPS) - 1, 1), {0, 1, 2}});
 
 void BM_imgfx_edges(benchmark::State& state)
 {

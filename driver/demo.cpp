@@ -6,6 +6,7 @@
 #include "assets/assets.h"
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "driver/options.h"
 #include "effects/rainbow.h"
 #include "effects/raster.h"
 #include "image/blit.h"
@@ -70,6 +71,22 @@ static Image* demo_new_screen_image()
     return image;
 }
 
+// The way the music goes, as --sound asks: auto is /dev/dsp, then ALSA,
+// then silence.
+static SoundDevice* demo_open_sound()
+{
+    switch (demo_options.sound) {
+    case SoundChoice::none: return xsnd_open_silent();
+    case SoundChoice::oss: return xsnd_open();
+    case SoundChoice::alsa: return xsnd_open_alsa(demo_options.alsa_device);
+    case SoundChoice::automatic: break;
+    }
+    SoundDevice* oss = xsnd_open();
+    if (!oss || xsnd_has_output(oss)) return oss;
+    xsnd_close(&oss);
+    return xsnd_open_alsa(demo_options.alsa_device);
+}
+
 void demo_pick_word() { current_word = DemoWords[random() % DEMO_WORD_COUNT]; }
 
 void demo_start()
@@ -84,7 +101,7 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = xsnd_open();
+    sound_device = demo_open_sound();
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 

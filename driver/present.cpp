@@ -17,11 +17,14 @@ void demo_present()
     // the chain's plain copy: nothing but this function reads the post
     // images, so what is shown is the same.
     const Image* shown = work_image;
-    if (display_settings.glare) {
+    if (display_settings.glare && display_settings.blur) {
+        // Both stages in one pass over rows kept in cache; the same words.
+        imgfx_glow_blur(shown, post_image_b, 3);
+        shown = post_image_b;
+    } else if (display_settings.glare) {
         imgfx_glow(shown, post_image_a, 3);
         shown = post_image_a;
-    }
-    if (display_settings.blur) {
+    } else if (display_settings.blur) {
         imgfx_blur(shown, post_image_b);
         shown = post_image_b;
     }

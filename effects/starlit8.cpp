@@ -5,17 +5,19 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/wide.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
+#if defined(WIDE_X86)
 #include <immintrin.h>
 #define QUON_AVX2 1
 #endif
 
 #include "image/blit.h"
 #include "image/colour.h"
-#include "image/imgfx.h"
+#include "image/rgb.h"
 
 Diagnostics starlit8_diagnostics = {"STARLIT8 error", false};
 
@@ -97,9 +99,7 @@ void glow_row_plain(const uint32_t* o, uint32_t* d, int64_t x, int64_t w, const 
 #if defined(QUON_AVX2)
 // Its own 32-byte path rather than a WIDE_LOOP build of the 16-byte loop
 // below: that build measured 1.1 to 2.5 times slower on the star glows.
-bool has_avx2() { static const bool yes = __builtin_cpu_supports("avx2"); return yes; }
-
-__attribute__((target("avx2"))) int64_t glow_row_avx2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
+WIDE_AVX2 int64_t glow_row_avx2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
 {
     const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
     int64_t x = 0;
@@ -173,7 +173,7 @@ bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
         uint32_t* d = image->pixels + y * w;
         int64_t x = 0;
 #if defined(QUON_AVX2)
-        if (has_avx2()) x = glow_row_avx2(o, d, w, t);
+        if (wide_build() != WideBuild::plain) x = glow_row_avx2(o, d, w, t);
 #endif
         if (x == 0) x = glow_row_sse2(o, d, w, t);
         glow_row_plain(o, d, x, w, t);
@@ -194,27 +194,6 @@ struct LitPixel {
     uint32_t value;
 };
 std::vector<LitPixel> lit;
-
-// The channel arithmetic of one pixel whose top byte is 0, in one SSE2 op.
-uint32_t add_pixel(uint32_t a, uint32_t b)
-{
-#if defined(__SSE2__)
-    return static_cast<uint32_t>(
-        _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
-#else
-    return imgfx_add_rgb(a, b);
-#endif
-}
-
-uint32_t sub_pixel(uint32_t a, uint32_t b)
-{
-#if defined(__SSE2__)
-    return static_cast<uint32_t>(
-        _mm_cvtsi128_si32(_mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
-#else
-    return imgfx_sub_rgb(a, b);
-#endif
-}
 
 bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
 {
@@ -268,13 +247,13 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     for (const LitPixel& p : lit) {
         const int64_t x = p.at % w, y = p.at / w;
         for (int32_t a = 1; a <= reach; a++) {
-            const uint32_t glow = sub_pixel(p.value, levels[a - 1]);
+            const uint32_t glow = imgfx_sub_rgb_bytes(p.value, levels[a - 1]);
             if (glow == 0) break;   // and so for every farther step
             for (const auto& step : directions(shape)) {
                 const int64_t tx = x + a * step[0], ty = y + a * step[1];
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
                 uint32_t& target = pixels[ty * w + tx];
-                target = add_pixel(target, glow);
+                target = imgfx_add_rgb_bytes(target, glow);
             }
         }
     }
@@ -285,8 +264,12 @@ void starlit8_glow(Image* image, GlowShape shape, uint32_t darken, int32_t reach
 {
     if (!img_usable(image)) return;
     Image*& scratch = shape == GlowShape::plus ? plus_scratch : diagonal_scratch;
-    if (!scratch) scratch = img_clone(image);
-    if (!scratch || scratch->width != image->width || scratch->height != image->height) {
+    // The scratch follows its source: a field of another size gets a
+    // scratch of its size rather than a refusal.
+    if (!scratch) scratch = img_new();
+    if (scratch && (scratch->width != image->width || scratch->height != image->height || !scratch->pixels))
+        img_resize(scratch, image->width, image->height);
+    if (!scratch || !scratch->pixels) {
         starlit8_error();
         return;
     }

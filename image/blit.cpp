@@ -4,19 +4,24 @@
 // near the 32-bit limits cannot overflow); rows then run top to bottom and
 // left to right over contiguous words. Within one image the plain
 // left-to-right order is kept, overlaps included; between two images the
-// additive blit takes a 16-byte path that gives the same words.
+// additive blit takes a vector path, one build per width, that gives the
+// same words.
 #include "image/blit.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/wide.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(WIDE_X86)
+#include <immintrin.h>
+#endif
 
-#include "base/wide.h"
 #include "image/draw.h"
-#include "image/imgfx.h"
+#include "image/rgb.h"
 
 
 namespace {
@@ -54,8 +59,8 @@ void add_row_plain(const uint32_t* s, uint32_t* d, size_t n)
 }
 
 // Saturating byte adds give min(255, s + d) per channel; the mask clears
-// the top byte, as imgfx_add_rgb does.
-void add_row(const uint32_t* s, uint32_t* d, size_t n)
+// the top byte, as imgfx_add_rgb does. One build per vector width.
+void add_row_sse2(const uint32_t* s, uint32_t* d, size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -69,12 +74,39 @@ void add_row(const uint32_t* s, uint32_t* d, size_t n)
     add_row_plain(s + i, d + i, n - i);
 }
 
+#if defined(WIDE_X86)
+WIDE_AVX2 void add_row_avx2(const uint32_t* s, uint32_t* d, size_t n)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(_mm256_adds_epu8(a, b), mask));
+    }
+    add_row_plain(s + i, d + i, n - i);
+}
+
+WIDE_AVX512 void add_row_avx512(const uint32_t* s, uint32_t* d, size_t n)
+{
+    const __m512i mask = _mm512_set1_epi32(0x00FFFFFF);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_si512(d + i, _mm512_and_si512(_mm512_adds_epu8(_mm512_loadu_si512(s + i), _mm512_loadu_si512(d + i)), mask));
+    add_row_plain(s + i, d + i, n - i);
+}
+#else
+void add_row_avx2(const uint32_t* s, uint32_t* d, size_t n) { add_row_sse2(s, d, n); }
+void add_row_avx512(const uint32_t* s, uint32_t* d, size_t n) { add_row_sse2(s, d, n); }
+#endif
+
 // A select rather than a branch, so the loop vectorises; a skipped word is
 // written back unchanged.
-WIDE_LOOP void key_row(const uint32_t* s, uint32_t* d, size_t n)
+WIDE_BODY void key_row_body(const uint32_t* s, uint32_t* d, size_t n)
 {
     for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
 }
+WIDE_BUILDS(key_row, (const uint32_t* s, uint32_t* d, size_t n), (s, d, n))
 
 }  // namespace
 
@@ -114,7 +146,7 @@ void img_blit_add_as(const Diagnostics& diag, const Image* source, Image* destin
                      if (same)
                          add_row_plain(s, d, n);   // overlapping rows: keep the pixel order
                      else
-                         add_row(s, d, n);
+                         wide_pick(add_row_sse2, add_row_avx2, add_row_avx512)(s, d, n);
                  });
 }
 

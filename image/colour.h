@@ -3,7 +3,7 @@
 // Each pixel's new value depends only on its old value; the channel results
 // equal the IMGFX colour functions word for word (top byte 0). They run on
 // the full screen every frame while fading, so the loops are flat, with a
-// 16-byte path for the saturating add and subtract.
+// build per vector width (base/wide.h).
 #pragma once
 
 #include <cstdint>

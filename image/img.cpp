@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/hugepool.h"
+#include "base/wide.h"
 
 Diagnostics img_diagnostics = {"IMG error", false};
 
@@ -89,12 +90,16 @@ void img_copy(const Image* source, Image* destination)
     std::memcpy(destination->pixels, source->pixels, img_pixel_count(source) * sizeof(uint32_t));
 }
 
+WIDE_BODY void fill_words_body(uint32_t* p, size_t n, uint32_t colour)
+{
+    for (size_t i = 0; i < n; i++) p[i] = colour;
+}
+WIDE_BUILDS(fill_words, (uint32_t * p, size_t n, uint32_t colour), (p, n, colour))
+
 void img_fill(Image* image, uint32_t colour)
 {
     if (!img_usable(image)) return;
-    uint32_t* p = image->pixels;
-    const size_t n = img_pixel_count(image);
-    for (size_t i = 0; i < n; i++) p[i] = colour;
+    fill_words(image->pixels, img_pixel_count(image), colour);
 }
 
 uint32_t img_get_pixel(const Image* image, int32_t px, int32_t py)

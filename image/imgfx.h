@@ -1,48 +1,16 @@
-// IMGFX: per-channel colour arithmetic and the image effects module.
-//
-// The colour functions work on the three 8-bit channels of 0x00RRGGBB words
-// independently; the top bytes of the arguments are ignored and the result's
-// top byte is 0.
+// IMGFX: the image effects module: the gradient line, the horizontal glow
+// and blur, the edge map, and the module's copies of some IMG operations.
+// Its per-channel colour rules (imgfx_add_rgb and the like) live in rgb.h,
+// included here for the module's users.
 #pragma once
 
 #include <cstdint>
 
 #include "base/diag.h"
 #include "image/img.h"
+#include "image/rgb.h"
 
 extern Diagnostics imgfx_diagnostics;   // "IMGFX error"
-
-// Per-channel sum, saturating at 255.
-constexpr uint32_t imgfx_add_rgb(uint32_t a, uint32_t b)
-{
-    uint32_t r = ((a >> 16) & 0xFF) + ((b >> 16) & 0xFF);
-    uint32_t g = ((a >> 8) & 0xFF) + ((b >> 8) & 0xFF);
-    uint32_t bl = (a & 0xFF) + (b & 0xFF);
-    return (r > 255 ? 255 : r) << 16 | (g > 255 ? 255 : g) << 8 | (bl > 255 ? 255 : bl);
-}
-
-// Per-channel difference a - b, clamped at 0.
-constexpr uint32_t imgfx_sub_rgb(uint32_t a, uint32_t b)
-{
-    int32_t r = static_cast<int32_t>((a >> 16) & 0xFF) - static_cast<int32_t>((b >> 16) & 0xFF);
-    int32_t g = static_cast<int32_t>((a >> 8) & 0xFF) - static_cast<int32_t>((b >> 8) & 0xFF);
-    int32_t bl = static_cast<int32_t>(a & 0xFF) - static_cast<int32_t>(b & 0xFF);
-    return static_cast<uint32_t>(r < 0 ? 0 : r) << 16 | static_cast<uint32_t>(g < 0 ? 0 : g) << 8 |
-           static_cast<uint32_t>(bl < 0 ? 0 : bl);
-}
-
-// Per-channel average, rounded down.
-constexpr uint32_t imgfx_mix_rgb(uint32_t a, uint32_t b)
-{
-    return ((((a >> 16) & 0xFF) + ((b >> 16) & 0xFF)) >> 1) << 16 |
-           ((((a >> 8) & 0xFF) + ((b >> 8) & 0xFF)) >> 1) << 8 | (((a & 0xFF) + (b & 0xFF)) >> 1);
-}
-
-// Subtracts the grey level L * 0x010101, L being the low byte of level.
-constexpr uint32_t imgfx_sub_grey(uint32_t a, uint32_t level)
-{
-    return imgfx_sub_rgb(a, (level & 0xFF) * 0x010101u);
-}
 
 // Image effects. A null image, or one without pixels, reports "IMGFX error"
 // and changes nothing. The run, rectangle, blit and invert below behave
@@ -69,6 +37,10 @@ void imgfx_glow(const Image* source, Image* destination, int32_t shift);
 // Horizontal blur: per channel (A + B + D + E + 4 M) >> 3 over the pixels at
 // -2, -1, 0, +1, +2 of the row; outside pixels count as black.
 void imgfx_blur(const Image* source, Image* destination);
+// imgfx_blur of imgfx_glow of the source, word for word, without the glowed
+// image in between: the display's glare and blur when both are on. Source
+// and destination as for the two filters.
+void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift);
 // New image of the same size: for each inner pixel, per channel the clamped
 // sum of |N - M| over seven neighbours (right, above, below and the four
 // diagonals; not the left one). The border stays black. Null on refusal.

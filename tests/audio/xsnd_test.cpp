@@ -1,6 +1,7 @@
 // The sound device: opening without /dev/dsp, the block writer over a file
 // or pipe standing in for the device, its seamless wrap into the next queued
-// Sample, the 16-bit narrowing, and failing or short writes.
+// Sample, the 16-bit narrowing, and failing or short writes; the ALSA output
+// (ALSA's file plugin standing in for a card) fed by the same queue walk.
 #include "audio/xsnd.h"
 
 #include <fcntl.h>
@@ -10,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "audio/alsasnd.h"
 #include "audio/sample.h"
 #include "support/diag_capture.h"
 
@@ -265,4 +268,124 @@ TEST(Xsnd, StreamVariantWritesOnlyTheRemainder)
     EXPECT_EQ(out[1500], 0);
     xsnd_close(&device);
     sample_free(&s);
+}
+
+namespace {
+
+// xsnd_open_alsa with its line kept.
+SoundDevice* alsa_device(const std::string& name, std::string* printed)
+{
+    testing::internal::CaptureStdout();
+    SoundDevice* device = xsnd_open_alsa(name.c_str());
+    *printed = testing::internal::GetCapturedStdout();
+    return device;
+}
+
+struct Observed {
+    std::vector<int16_t> samples;
+    static void take(const int16_t* s, int32_t n, void* user)
+    {
+        static_cast<Observed*>(user)->samples.insert(static_cast<Observed*>(user)->samples.end(), s, s + n);
+    }
+};
+
+}  // namespace
+
+TEST(Xsnd, TheAlsaOutputPlaysTheStreamTheOssOneWrites)
+{
+    if (!alsasnd_built_in()) GTEST_SKIP() << "built without ALSA";
+    TempFile oss_file, alsa_file;
+    SoundDevice* oss = device_over(oss_file.fd);
+    std::string printed;
+    SoundDevice* alsa = alsa_device("file:'" + alsa_file.path + "',raw", &printed);
+    ASSERT_NE(alsa, nullptr);
+    ASSERT_NE(alsa->alsa, nullptr) << printed;
+    EXPECT_EQ(alsa->block_length, XSND_BLOCK_LENGTH);
+    EXPECT_EQ(alsa->rate, 44100);
+    EXPECT_EQ(alsa->stereo, 0);
+    EXPECT_LT(alsa->descriptor, 0);
+    EXPECT_TRUE(xsnd_has_output(alsa));
+
+    // Two Samples, one queued twice, across both wraps, as the music program
+    // keeps its queue.
+    Sample* loop = counting(13000, 30000);
+    Sample* other = counting(11025, -5000);
+    for (SoundDevice* d : {oss, alsa}) {
+        list_push(d->queue, loop);
+        list_push(d->queue, loop);
+        list_push(d->queue, other);
+    }
+    for (int call = 0; call < 40; ++call) {
+        EXPECT_EQ(xsnd_play(alsa), xsnd_play(oss)) << call;
+        ASSERT_EQ(alsa->position, oss->position) << call;
+    }
+    EXPECT_EQ(alsa->total, oss->total);
+    EXPECT_EQ(alsa->total, 2 * 13000 + 11025);
+    EXPECT_FALSE(alsa->stalled);
+    xsnd_close(&alsa);   // sends what the file plugin still held
+    const std::vector<int16_t> written = oss_file.samples();
+    ASSERT_EQ(written.size(), 2u * 13000 + 11025);
+    EXPECT_EQ(alsa_file.samples(), written);
+    xsnd_close(&oss);
+    sample_free(&loop);
+    sample_free(&other);
+}
+
+TEST(Xsnd, WithoutAnAlsaDeviceTheRecordIsUnconfiguredAsWithoutDsp)
+{
+    if (!alsasnd_built_in()) GTEST_SKIP() << "built without ALSA";
+    std::string printed;
+    SoundDevice* device = alsa_device("quon_no_such_device", &printed);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(printed.rfind("Sound: no ALSA device quon_no_such_device (", 0), 0u) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+    EXPECT_EQ(device->alsa, nullptr);
+    EXPECT_EQ(device->block_length, 0);
+    EXPECT_FALSE(xsnd_has_output(device));
+    Sample* s = counting(11025);
+    list_push(device->queue, s);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(xsnd_play(device), 1);
+    EXPECT_EQ(device->total, 0);
+    EXPECT_EQ(device->position, 0);
+    xsnd_close(&device);
+    sample_free(&s);
+}
+
+TEST(Xsnd, AnAlsaDeviceThatGoesAwayLeavesTheMusicRunningSilently)
+{
+    if (!alsasnd_built_in()) GTEST_SKIP() << "built without ALSA";
+    std::string printed;
+    SoundDevice* device = alsa_device("file:'|head -c 20000 >/dev/null',raw", &printed);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->alsa, nullptr) << printed;
+    Observed seen;
+    xsnd_set_block_observer(Observed::take, &seen);
+    Sample* loop = counting(44100);
+    list_push(device->queue, loop);
+    testing::internal::CaptureStdout();
+    int calls = 0;
+    for (; calls < 400 && !alsasnd_lost(device->alsa); ++calls) {
+        if (device->queue->count < 2) list_push(device->queue, loop);
+        xsnd_play(device);
+        usleep(1000);
+    }
+    const int32_t total = device->total;
+    for (int i = 0; i < 50; ++i, ++calls) {
+        if (device->queue->count < 2) list_push(device->queue, loop);
+        xsnd_play(device);
+    }
+    printed = testing::internal::GetCapturedStdout();
+    xsnd_set_block_observer(nullptr, nullptr);
+    EXPECT_TRUE(alsasnd_lost(device->alsa));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_NE(printed.find("went away"), std::string::npos) << printed;
+    EXPECT_EQ(device->total, total);   // nothing counted once gone
+    EXPECT_FALSE(device->stalled);
+    // The queue walk went on: the position is where every call left it, and
+    // the observer saw every block.
+    EXPECT_EQ(device->position, calls * XSND_BLOCK_LENGTH % 44100);
+    ASSERT_EQ(seen.samples.size(), static_cast<size_t>(calls) * XSND_BLOCK_LENGTH);
+    for (size_t i = 0; i < seen.samples.size(); i += 997) ASSERT_EQ(seen.samples[i], static_cast<int16_t>(i % 44100)) << i;
+    xsnd_close(&device);
+    sample_free(&loop);
 }

@@ -2,13 +2,23 @@
 // so its real OSS calls on /dev/dsp go to an ALSA configuration of this
 // test whose default device is a file plugin over null. The raw 16-bit
 // stream it writes is read back and held against the loop the program
-// builds, simulated here from the same start-up and seeds.
+// builds, simulated here from the same start-up and seeds. Without the
+// preload the program plays through ALSA itself, into the same kind of
+// file plugin (a private ~/.asoundrc): the stream must be the OSS one.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -181,7 +191,8 @@ TEST(SoundEndToEnd, WithoutADeviceTheDemoRunsOnSilently)
     if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    e2e::Demo demo(server.name());
+    // Only /dev/dsp: with the automatic choice ALSA would be tried next.
+    e2e::Demo demo(server.name(), {"--sound", "oss"});
     const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
     std::this_thread::sleep_for(3s);   // past the start-up, into the frames
@@ -191,4 +202,287 @@ TEST(SoundEndToEnd, WithoutADeviceTheDemoRunsOnSilently)
     ASSERT_TRUE(result.exited) << "still running after Escape";
     EXPECT_EQ(result.status, 0) << demo.stderr_text();
     EXPECT_EQ(demo.stdout_text(), "Sound: opening /dev/dsp\n");
+}
+
+namespace {
+
+const std::string ALSA_LINE_TAIL = ", rate=44100 channels=1 period=1102 buffer=4408 frames (99.95 ms)";
+
+// A private HOME whose ~/.asoundrc makes ALSA's default device a file plugin
+// over null writing the raw stream to `target` (a path, or "|command"), and
+// "quon_named" the same into `named`. The HOME= entry for the Demo.
+std::string alsa_home(const std::string& dir, const std::string& target, const std::string& named = "/dev/null")
+{
+    const std::string home = dir + "/home";
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n"
+                                          "    type file\n"
+                                          "    slave.pcm \"quon_null\"\n"
+                                          "    file \"" << target << "\"\n"
+                                          "    format \"raw\"\n"
+                                          "}\n"
+                                          "pcm.quon_named {\n"
+                                          "    type file\n"
+                                          "    slave.pcm \"quon_null\"\n"
+                                          "    file \"" << named << "\"\n"
+                                          "    format \"raw\"\n"
+                                          "}\n"
+                                          "pcm.quon_null {\n"
+                                          "    type null\n"
+                                          "}\n";
+    return "HOME=" + home;
+}
+
+// The OSS path through alsa-oss over the same kind of private HOME.
+std::vector<std::string> aoss_home_environment(const std::string& dir, const std::string& target)
+{
+    return {std::string("LD_PRELOAD=") + e2e::AOSS, alsa_home(dir, target),
+            e2e::asan_options("verify_asan_link_order=0")};
+}
+
+template <typename Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Escape, then a clean exit within 20 s: "" or what went wrong.
+std::string quit_with_escape(const e2e::Xvfb& server, Window window, e2e::Demo& demo)
+{
+    e2e::press_key(server.connection(), window, XK_Escape);
+    const e2e::ExitResult result = demo.wait_exit(20s);
+    if (!result.exited) return "still running after Escape";
+    if (result.status != 0) return "exit status " + std::to_string(result.status) + "; stderr: " + demo.stderr_text();
+    return "";
+}
+
+struct PlayedRun {
+    std::vector<int16_t> stream;
+    std::string out;
+    std::string failure;   // empty when the run went as planned
+    long paused_at = 0;    // blocks in the file when the music stood still
+};
+
+// One run as a listener would have it: the opening scene, then into the
+// sort scene (paced) the music paused with `0` and resumed, a pattern change
+// later Escape and its fade-out. Everything before the element scene, whose
+// draws would make the music's later choices depend on timing.
+PlayedRun play_pause_and_quit(const std::vector<std::string>& env, const std::string& dir, const std::string& raw)
+{
+    PlayedRun run;
+    e2e::Xvfb server;
+    if (!server.ok()) return {{}, {}, "Xvfb did not start"};
+    e2e::Demo demo(server.name(), {}, env, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    if (!window) return {{}, {}, "no QUONVIEW window; stderr: " + demo.stderr_text()};
+    auto blocks = [&] { return file_size(raw) / (BLOCK * 2); };
+    // The pause lands where no pattern change is due (the steps run a few
+    // blocks ahead of the file).
+    if (!wait_for([&] { return blocks() >= 420 && blocks() % 100 >= 20 && blocks() % 100 < 50; }, 60s))
+        return {{}, demo.stdout_text(), "the stream never reached the sort scene"};
+    e2e::press_key(server.connection(), window, XK_0);
+    long last = -1;
+    auto still_since = std::chrono::steady_clock::now();
+    const bool paused = wait_for(
+        [&] {
+            const long now = blocks();
+            if (now != last) {
+                last = now;
+                still_since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - still_since > 600ms;
+        },
+        10s);
+    if (!paused) return {{}, demo.stdout_text(), "the music did not pause on 0"};
+    run.paused_at = last;
+    e2e::press_key(server.connection(), window, XK_0);
+    if (!wait_for([&] { return blocks() >= 560; }, 30s)) return {{}, demo.stdout_text(), "the music did not resume"};
+    const std::string quit = quit_with_escape(server, window, demo);
+    if (!quit.empty()) return {{}, demo.stdout_text(), quit};
+    run.out = demo.stdout_text();
+    run.stream = read_stream(raw);
+    return run;
+}
+
+}  // namespace
+
+TEST(SoundEndToEnd, AlsaPlaysTheStreamTheOssDeviceWrites)
+{
+    if (access(e2e::AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+    if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
+    const std::string dir = e2e::make_temp_dir();
+    const std::string oss_raw = dir + "/oss.raw", alsa_raw = dir + "/alsa.raw";
+    const PlayedRun oss = play_pause_and_quit(aoss_home_environment(dir + "/oss", oss_raw), dir, oss_raw);
+    ASSERT_EQ(oss.failure, "") << "OSS run: " << oss.out;
+    const PlayedRun alsa = play_pause_and_quit({alsa_home(dir + "/alsa", alsa_raw)}, dir, alsa_raw);
+    ASSERT_EQ(alsa.failure, "") << "ALSA run: " << alsa.out;
+
+    EXPECT_EQ(oss.out.rfind("Sound: opening /dev/dsp\nSound: opened descriptor ", 0), 0u) << oss.out;
+    EXPECT_EQ(alsa.out, "Sound: opening /dev/dsp\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n");
+    ASSERT_GE(oss.stream.size(), 560u * BLOCK);
+    ASSERT_GE(alsa.stream.size(), oss.stream.size() - 8 * BLOCK);   // the OSS wrapper may keep its last blocks
+    // Block by block: the loop's wrap at 161, the pattern changes every 100
+    // and the pause (at another block in each run) all line up.
+    const std::vector<int16_t> expect = expected_stream(560);
+    const size_t common = std::min(oss.stream.size(), alsa.stream.size()) / BLOCK;
+    for (size_t f = 0; f < common; ++f) {
+        const auto from = static_cast<long>(f * BLOCK), to = from + BLOCK;
+        ASSERT_TRUE(std::equal(alsa.stream.begin() + from, alsa.stream.begin() + to, oss.stream.begin() + from))
+            << "block " << f + 1 << " differs (paused at " << oss.paused_at << " and " << alsa.paused_at << ")";
+        if (f < 560) {
+            ASSERT_TRUE(std::equal(alsa.stream.begin() + from, alsa.stream.begin() + to, expect.begin() + from))
+                << "block " << f + 1 << " is not the loop the program built";
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Each choice of --sound, with an ALSA default device that would work.
+TEST(SoundEndToEnd, TheSoundGoesTheWayTheOptionSays)
+{
+    if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;       // what standard output must be; "*" ends in anything
+        bool default_plays;    // the default device's file gets the stream
+        bool named_plays;      // the quon_named device's file gets it
+    } cases[] = {
+        {{}, "Sound: opening /dev/dsp\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n", true, false},
+        {{"--sound", "alsa", "--alsa-device", "quon_named"}, "Sound: ALSA device quon_named" + ALSA_LINE_TAIL + "\n",
+         false, true},
+        {{"--sound", "oss"}, "Sound: opening /dev/dsp\n", false, false},
+        {{"--sound", "none"}, "", false, false},
+        {{"--alsa-device", "quon_missing"}, "Sound: opening /dev/dsp\nSound: no ALSA device quon_missing (*", false,
+         false},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE("quondemo " + name);
+        e2e::Xvfb server;
+        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+        const std::string dir = e2e::make_temp_dir();
+        const std::string raw = dir + "/default.raw", named = dir + "/named.raw";
+        e2e::Demo demo(server.name(), c.args, {alsa_home(dir, raw, named)}, dir);
+        const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+        ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
+        const std::string playing = c.default_plays ? raw : named;
+        if (c.default_plays || c.named_plays) {
+            EXPECT_TRUE(wait_for([&] { return file_size(playing) > 100 * BLOCK * 2; }, 30s)) << "no stream";
+        } else {
+            std::this_thread::sleep_for(2s);   // past the start-up, into the frames
+        }
+        ASSERT_TRUE(demo.running()) << demo.stderr_text();
+        ASSERT_EQ(quit_with_escape(server, window, demo), "");
+        const std::string out = demo.stdout_text();
+        if (c.out.back() == '*') {
+            const std::string head = c.out.substr(0, c.out.size() - 1), tail = "), running silent\n";
+            EXPECT_TRUE(out.rfind(head, 0) == 0 && out.size() > head.size() + tail.size() &&
+                        out.compare(out.size() - tail.size(), tail.size(), tail) == 0 &&
+                        std::count(out.begin(), out.end(), '\n') == 2)
+                << out;
+        } else {
+            EXPECT_EQ(out, c.out);
+        }
+        EXPECT_EQ(access(raw.c_str(), F_OK) == 0, c.default_plays) << "the default device's file";
+        EXPECT_EQ(access(named.c_str(), F_OK) == 0, c.named_plays) << "the named device's file";
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// The ALSA device goes away mid-run: its file plugin writes into a pipe whose
+// reader takes some sound and quits.
+TEST(SoundEndToEnd, AnAlsaDeviceFailingMidRunLeavesTheDemoRunningSilently)
+{
+    if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    const std::string dir = e2e::make_temp_dir();
+    const std::string heard = dir + "/heard.raw";
+    e2e::Demo demo(server.name(), {}, {alsa_home(dir, "|head -c 200000 >" + heard)}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
+    const std::string gone_line = "Sound: ALSA device default went away (";
+    ASSERT_TRUE(wait_for([&] { return demo.stdout_text().find(gone_line) != std::string::npos; }, 30s))
+        << demo.stdout_text();
+    EXPECT_EQ(file_size(heard), 200000) << "the device did play before it went";
+    // Frames go on: the picture still changes.
+    std::this_thread::sleep_for(1s);
+    const std::vector<uint32_t> before = e2e::window_pixels(server.connection(), window, 256, 256);
+    EXPECT_TRUE(wait_for([&] { return e2e::window_pixels(server.connection(), window, 256, 256) != before; }, 10s));
+    ASSERT_TRUE(demo.running()) << demo.stderr_text();
+    ASSERT_EQ(quit_with_escape(server, window, demo), "");
+    const std::vector<std::string> lines = split_lines(demo.stdout_text());
+    ASSERT_EQ(lines.size(), 3u) << demo.stdout_text();
+    EXPECT_EQ(lines[1], "Sound: ALSA device default" + ALSA_LINE_TAIL);
+    EXPECT_EQ(lines[2].rfind(gone_line, 0), 0u);
+    std::filesystem::remove_all(dir);
+}
+
+// /dev/dsp as a FIFO, in a mount namespace of the test's own (so nothing
+// else on the machine sees it): nobody reads it, or a reader never reads.
+// Neither may hold the start-up; the sound then goes through ALSA.
+TEST(SoundEndToEnd, ADspThatNeverAnswersDoesNotHoldTheStartUp)
+{
+    for (const bool with_reader : {false, true}) {
+        SCOPED_TRACE(with_reader ? "a reader that never reads" : "nobody reads");
+        const std::string dir = e2e::make_temp_dir();
+        const std::string raw = dir + "/alsa.raw";
+        const std::string home = alsa_home(dir, raw);
+        // In the child: what went wrong, or nothing. Returns so that the
+        // server and the demo are stopped by their destructors.
+        auto in_private_dev = [&]() -> std::string {
+            if (unshare(CLONE_NEWNS) != 0) return errno == EPERM ? "skip" : "unshare failed";
+            const std::string upper = dir + "/upper", work = dir + "/work";
+            mkdir(upper.c_str(), 0755);
+            mkdir(work.c_str(), 0755);
+            const std::string layers = "lowerdir=/dev,upperdir=" + upper + ",workdir=" + work;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("overlay", "/dev", "overlay", 0, layers.c_str()) != 0)
+                return "skip";
+            if (mkfifo("/dev/dsp", 0666) != 0) return "no FIFO at /dev/dsp";
+            if (with_reader && open("/dev/dsp", O_RDONLY | O_NONBLOCK | O_CLOEXEC) < 0) return "no reader";
+            e2e::Xvfb server;
+            if (!server.ok()) return "Xvfb did not start";
+            e2e::Demo demo(server.name(), {}, {home}, dir);
+            const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+            if (!window) return "no QUONVIEW window; stdout: " + demo.stdout_text();
+            std::string failure;
+            if (!wait_for([&] { return file_size(raw) > 100 * BLOCK * 2; }, 30s))
+                failure = "no sound through ALSA;";
+            failure += quit_with_escape(server, window, demo);
+            const std::string out = demo.stdout_text();
+            const std::string alsa = "Sound: ALSA device default" + ALSA_LINE_TAIL + "\n";
+            if (out.rfind("Sound: opening /dev/dsp\n", 0) != 0 || out.size() < alsa.size() ||
+                out.compare(out.size() - alsa.size(), alsa.size(), alsa) != 0)
+                failure += " stdout: " + out;
+            return failure;
+        };
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            const std::string failure = in_private_dev();
+            const ssize_t ignored = write(report[1], failure.data(), failure.size());
+            (void)ignored;
+            _exit(failure.empty() ? 0 : 1);
+        }
+        close(report[1]);
+        std::string failure;
+        char buffer[512];
+        for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, static_cast<size_t>(n));
+        close(report[0]);
+        int status = -1;
+        waitpid(child, &status, 0);
+        std::filesystem::remove_all(dir);
+        if (failure == "skip") GTEST_SKIP() << "a private mount namespace needs root (unshare, mount)";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "image/blit.h"
 #include "image/colour.h"
+#include "image/image_support.h"
 
 #include <cstdlib>
 #include <vector>
@@ -145,31 +146,59 @@ TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
     const Case cases[] = {{starlit8_glow_plus3, false, 0x505050, 3}, {starlit8_glow_plus7, false, 0x202020, 7},
                           {starlit8_glow_plus15, false, 0x101010, 15}, {starlit8_glow_x3, true, 0x505050, 3},
                           {starlit8_glow_x7, true, 0x202020, 7},       {starlit8_glow_x15, true, 0x101010, 15}};
-    uint32_t seed = 12345;
     // Sparse bright stars, dense dim noise and stray top bytes. One lit
     // pixel in 32 or fewer glows from the lit pixels out, more by the
-    // whole-image sum: the densities fall on both sides. The glows keep the
-    // size of their first image, so every field is 64 x 64; the last one
-    // has its stars on the edges only.
-    for (const Case& c : cases) {
-        for (int density : {1000, 50, 33, 31, 2, -1}) {
-            Image* fast = black(64, 64);
-            for (size_t i = 0; i < img_pixel_count(fast); i++) {
-                seed = seed * 1664525u + 1013904223u;
-                const int32_t x = static_cast<int32_t>(i % 64), y = static_cast<int32_t>(i / 64);
-                const bool edge = x == 0 || y == 0 || x == 63 || y == 63;
-                const bool star = density < 0 ? edge && (seed >> 8) % 4 == 0 : (seed >> 8) % static_cast<uint32_t>(density) == 0;
-                fast->pixels[i] = star ? seed : (seed >> 4) & 0x030303;
+    // whole-image sum: the densities fall on both sides. The last field has
+    // its stars on the edges only. Every build of the wide loops is held.
+    for_each_wide_build([&] {
+        uint32_t seed = 12345;
+        for (const Case& c : cases) {
+            for (int density : {1000, 50, 33, 31, 2, -1}) {
+                Image* fast = black(64, 64);
+                for (size_t i = 0; i < img_pixel_count(fast); i++) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int32_t x = static_cast<int32_t>(i % 64), y = static_cast<int32_t>(i / 64);
+                    const bool edge = x == 0 || y == 0 || x == 63 || y == 63;
+                    const bool star = density < 0 ? edge && (seed >> 8) % 4 == 0 : (seed >> 8) % static_cast<uint32_t>(density) == 0;
+                    fast->pixels[i] = star ? seed : (seed >> 4) & 0x030303;
+                }
+                Image* plain = img_clone(fast);
+                c.glow(fast);
+                glow_by_passes(plain, c.diagonal, c.darken, c.reach);
+                int differ = 0;
+                for (size_t i = 0; i < img_pixel_count(fast); i++) differ += fast->pixels[i] != plain->pixels[i];
+                EXPECT_EQ(differ, 0) << "reach " << c.reach << (c.diagonal ? " diagonal" : " cross") << " density "
+                                     << density;
+                img_destroy(&fast);
+                img_destroy(&plain);
             }
-            Image* plain = img_clone(fast);
-            c.glow(fast);
-            glow_by_passes(plain, c.diagonal, c.darken, c.reach);
-            int differ = 0;
-            for (size_t i = 0; i < img_pixel_count(fast); i++) differ += fast->pixels[i] != plain->pixels[i];
-            EXPECT_EQ(differ, 0) << "reach " << c.reach << (c.diagonal ? " diagonal" : " cross") << " density "
-                                 << density;
-            img_destroy(&fast);
-            img_destroy(&plain);
+        }
+    });
+}
+
+// The glows keep one scratch image per shape; an image of another size than
+// the one before must glow all the same (a test may run after the demo has
+// glowed its 256 x 256 screen). The whole-image passes, taken by an image
+// narrower than two pixels, use the scratch.
+TEST(Starlit8, GlowsTakeImagesOfAnySizeOneAfterAnother)
+{
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size size : {Size{256, 256}, Size{64, 64}, Size{1, 9}, Size{300, 20}, Size{64, 64}}) {
+        for (void (*glow)(Image*) : {starlit8_glow_plus3, starlit8_glow_x7}) {
+            const bool diagonal = glow == starlit8_glow_x7;
+            Image* image = black(size.w, size.h);
+            img_put_pixel(image, size.w / 2, size.h / 2, 0xFFFFFF);
+            glow(image);
+            // One step along the shape: 0xFF less one darken step (0x50 or 0x20).
+            const uint32_t first = diagonal ? 0xDFDFDFu : 0xAFAFAFu;
+            const int32_t dx = diagonal ? 1 : 0;
+            const uint32_t expected = size.w / 2 + dx < size.w ? first : 0u;   // a column has no diagonal
+            EXPECT_EQ(img_get_pixel(image, size.w / 2 + dx, size.h / 2 + 1), expected)
+                << size.w << " x " << size.h << (diagonal ? " diagonal" : " cross");
+            EXPECT_EQ(img_get_pixel(image, size.w / 2, size.h / 2), 0xFFFFFFu);
+            img_destroy(&image);
         }
     }
 }

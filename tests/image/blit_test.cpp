@@ -137,22 +137,25 @@ TEST(Blit, AddSaturatesPerChannelAndClearsTheTopByte)
 
 TEST(Blit, AllKindsMatchThePixelRuleOnRandomRectangles)
 {
-    std::mt19937 gen(99);
-    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(gen); };
-    for (int round = 0; round < 400; round++) {
-        const Kind kind = static_cast<Kind>(round % 3);
-        ImagePtr s = random_image(pick(1, 40), pick(1, 12), static_cast<uint32_t>(round));
-        ImagePtr d = random_image(pick(1, 40), pick(1, 12), static_cast<uint32_t>(round + 1000));
-        if (kind == Kind::key)
-            for (size_t i = 0; i < img_pixel_count(s.get()); i += 3) s->pixels[i] = 0;
-        ImagePtr expected(img_clone(d.get()));
-        const int32_t sx = pick(-45, 45), sy = pick(-14, 14), dx = pick(-45, 45), dy = pick(-14, 14);
-        const int32_t w = pick(-2, 60), h = pick(-2, 20);
-        run_blit(kind, s.get(), d.get(), sx, sy, dx, dy, w, h);
-        reference_blit(kind, s.get(), expected.get(), sx, sy, dx, dy, w, h);
-        ASSERT_TRUE(same_pixels(d.get(), expected.get()))
-            << "kind " << static_cast<int>(kind) << " rect " << sx << "," << sy << " -> " << dx << "," << dy << " " << w << "x" << h;
-    }
+    for_each_wide_build([] {
+        std::mt19937 gen(99);
+        auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(gen); };
+        for (int round = 0; round < 400; round++) {
+            const Kind kind = static_cast<Kind>(round % 3);
+            ImagePtr s = random_image(pick(1, 40), pick(1, 12), static_cast<uint32_t>(round));
+            ImagePtr d = random_image(pick(1, 40), pick(1, 12), static_cast<uint32_t>(round + 1000));
+            if (kind == Kind::key)
+                for (size_t i = 0; i < img_pixel_count(s.get()); i += 3) s->pixels[i] = 0;
+            ImagePtr expected(img_clone(d.get()));
+            const int32_t sx = pick(-45, 45), sy = pick(-14, 14), dx = pick(-45, 45), dy = pick(-14, 14);
+            const int32_t w = pick(-2, 60), h = pick(-2, 20);
+            run_blit(kind, s.get(), d.get(), sx, sy, dx, dy, w, h);
+            reference_blit(kind, s.get(), expected.get(), sx, sy, dx, dy, w, h);
+            ASSERT_TRUE(same_pixels(d.get(), expected.get()))
+                << "kind " << static_cast<int>(kind) << " rect " << sx << "," << sy << " -> " << dx << "," << dy << " " << w
+                << "x" << h;
+        }
+    });
 }
 
 TEST(Blit, WithinOneImageRowsRunLeftToRight)

@@ -65,32 +65,68 @@ TEST(ImgfxBlur, WeighsOneOneFourOneOneOverEight)
     for (int32_t x = 0; x < 10; x++) EXPECT_EQ(img_get_pixel(out.get(), x, 0), edge[x] * 0x010101u) << x;
 }
 
-// The whole-image paths against the per-pixel rule: every width from 1 up
-// (borders and tails, every remainder of the four-pixel blocks), random
-// words with top bytes, every shift.
+// The whole-image paths against the per-pixel rule, in every build the
+// processor runs: every width from 1 up to past two 16-pixel vectors
+// (borders and tails, every remainder of the blocks), random words with top
+// bytes, every shift.
 TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
 {
-    for (int32_t width = 1; width <= 27; width++) {
-        ImagePtr source = random_image(width, 3, static_cast<uint32_t>(width));
-        for (int32_t shift = -1; shift <= 9; shift++) {
-            ImagePtr fast = sized_image(width, 3, 0xDEADBEEF), plain = sized_image(width, 3, 0xDEADBEEF);
-            imgfx_glow(source.get(), fast.get(), shift);
-            imgfx_glow_plain(source.get(), plain.get(), shift);
-            ASSERT_TRUE(same_pixels(fast.get(), plain.get())) << "glow width " << width << " shift " << shift;
+    for_each_wide_build([] {
+        for (int32_t width = 1; width <= 40; width++) {
+            ImagePtr source = random_image(width, 3, static_cast<uint32_t>(width));
+            for (int32_t shift = -1; shift <= 9; shift++) {
+                ImagePtr fast = sized_image(width, 3, 0xDEADBEEF), plain = sized_image(width, 3, 0xDEADBEEF);
+                imgfx_glow(source.get(), fast.get(), shift);
+                imgfx_glow_plain(source.get(), plain.get(), shift);
+                ASSERT_TRUE(same_pixels(fast.get(), plain.get())) << "glow width " << width << " shift " << shift;
+            }
+            ImagePtr fast = sized_image(width, 3), plain = sized_image(width, 3);
+            imgfx_blur(source.get(), fast.get());
+            imgfx_blur_plain(source.get(), plain.get());
+            ASSERT_TRUE(same_pixels(fast.get(), plain.get())) << "blur width " << width;
         }
-        ImagePtr fast = sized_image(width, 3), plain = sized_image(width, 3);
-        imgfx_blur(source.get(), fast.get());
-        imgfx_blur_plain(source.get(), plain.get());
-        ASSERT_TRUE(same_pixels(fast.get(), plain.get())) << "blur width " << width;
-    }
-    ImagePtr frame = random_image(256, 256, 77);
-    ImagePtr fast = sized_image(256, 256), plain = sized_image(256, 256);
-    imgfx_glow(frame.get(), fast.get(), 3);
-    imgfx_glow_plain(frame.get(), plain.get(), 3);
-    EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
-    imgfx_blur(frame.get(), fast.get());
-    imgfx_blur_plain(frame.get(), plain.get());
-    EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
+        ImagePtr frame = random_image(256, 256, 77);
+        ImagePtr fast = sized_image(256, 256), plain = sized_image(256, 256);
+        imgfx_glow(frame.get(), fast.get(), 3);
+        imgfx_glow_plain(frame.get(), plain.get(), 3);
+        EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
+        imgfx_blur(frame.get(), fast.get());
+        imgfx_blur_plain(frame.get(), plain.get());
+        EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
+    });
+}
+
+// The fused glow and blur against the two plain passes, in every build:
+// widths around the vector sizes, every shift, and the pairings that take
+// the two passes (an image onto itself, a smaller destination).
+TEST(ImgfxFilters, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
+{
+    auto two_plain_passes = [](const Image* source, Image* destination, int32_t shift) {
+        ImagePtr between = sized_image(source->width, source->height);
+        imgfx_glow_plain(source, between.get(), shift);
+        imgfx_blur_plain(between.get(), destination);
+    };
+    for_each_wide_build([&] {
+        for (int32_t width : {1, 2, 3, 5, 15, 16, 17, 31, 33, 40, 256}) {
+            ImagePtr source = random_image(width, 4, static_cast<uint32_t>(width) + 500);
+            for (int32_t shift : {-1, 0, 1, 3, 8, 9}) {
+                ImagePtr fused = sized_image(width, 4, 0xDEADBEEF), plain = sized_image(width, 4, 0xDEADBEEF);
+                imgfx_glow_blur(source.get(), fused.get(), shift);
+                two_plain_passes(source.get(), plain.get(), shift);
+                ASSERT_TRUE(same_pixels(fused.get(), plain.get())) << "width " << width << " shift " << shift;
+            }
+        }
+    });
+    ImagePtr self = random_image(20, 3, 9);
+    ImagePtr expected = sized_image(20, 3);
+    two_plain_passes(self.get(), expected.get(), 3);
+    imgfx_glow_blur(self.get(), self.get(), 3);
+    EXPECT_TRUE(same_pixels(self.get(), expected.get()));
+    ImagePtr source = random_image(20, 3, 10);
+    ImagePtr small = sized_image(7, 2, 5), small_plain = sized_image(7, 2, 5);
+    imgfx_glow_blur(source.get(), small.get(), 3);
+    two_plain_passes(source.get(), small_plain.get(), 3);
+    EXPECT_TRUE(same_pixels(small.get(), small_plain.get()));
 }
 
 // The image and sample tests run a second time under an emulated processor
@@ -102,6 +138,8 @@ TEST(ImgfxFilters, RunWithoutAvx2TakesThePlainBuild)
 #if defined(__x86_64__) && defined(__GNUC__)
     EXPECT_FALSE(__builtin_cpu_supports("avx2"));
 #endif
+    EXPECT_EQ(wide_best_build(), WideBuild::plain);
+    EXPECT_EQ(wide_build(), WideBuild::plain);
 }
 
 TEST(ImgfxFilters, ChannelsFollowTheRuleOnKnownValues)

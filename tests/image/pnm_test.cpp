@@ -301,11 +301,17 @@ std::string run_tool(const std::string& command)
 
 bool have_tool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
+// A `convert` is taken for ImageMagick's only when its version line says so:
+// other programs go by that name too.
+bool have_imagemagick() { return run_tool("convert -version 2>/dev/null").find("ImageMagick") != std::string::npos; }
+
 }  // namespace
 
 TEST(PnmSave, OtherToolsReadTheFile)
 {
-    if (!have_tool("pnmtoplainpnm") && !have_tool("convert")) GTEST_SKIP() << "neither netpbm nor ImageMagick installed";
+    // Both are among the test packages; a missing one is a fault of the machine.
+    ASSERT_TRUE(have_tool("pnmtoplainpnm")) << "netpbm's pnmtoplainpnm is not installed";
+    ASSERT_TRUE(have_imagemagick()) << "`convert -version` does not name ImageMagick";
     ImagePtr image = random_image(5, 3, 21);
     const std::string path = temp_path("tools.ppm");
     ASSERT_EQ(img_save_ppm(image.get(), path.c_str()), 1);
@@ -328,14 +334,10 @@ TEST(PnmSave, OtherToolsReadTheFile)
         }
         return out;
     };
-    if (have_tool("pnmtoplainpnm")) {
-        const std::string plain = run_tool("pnmtoplainpnm '" + path + "'");
-        EXPECT_EQ(words(plain, 4), expected.str()) << plain;   // P3 5 3 255, then the samples
-    }
-    if (have_tool("convert")) {
-        const std::string plain = run_tool("convert '" + path + "' -compress none ppm:-");
-        EXPECT_EQ(words(plain, 4), expected.str()) << plain;
-    }
+    const std::string netpbm = run_tool("pnmtoplainpnm '" + path + "'");
+    EXPECT_EQ(words(netpbm, 4), expected.str()) << netpbm;   // P3 5 3 255, then the samples
+    const std::string magick = run_tool("convert '" + path + "' -compress none ppm:-");
+    EXPECT_EQ(words(magick, 4), expected.str()) << magick;
     ImagePtr back(img_load_pnm(path.c_str()));
     std::remove(path.c_str());
     ASSERT_NE(back, nullptr);
