@@ -20,7 +20,7 @@ constexpr uint32_t MUSIC_SEED = 0x40292016u;
 constexpr int32_t MUSIC_LOOP_LENGTH = 4 * SAMPLE_RATE;   // 176400
 
 struct Music {
-    int32_t step;          // counts music_tick once a pattern exists
+    int64_t step;          // counts music_tick once a pattern exists; never wraps in a run
     int32_t period;        // steps between pattern changes, for the caller
     Sample* mix;           // the loop, owned
     List* instruments;     // Samples, owned with the list, in the order added

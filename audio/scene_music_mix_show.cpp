@@ -2,18 +2,18 @@
 // position marked, and added over it a zoomed view of the 256 elements from
 // the play position on with bars at the loop's loudest and quietest points.
 // The mixer rewrites the loop in place, so the picture follows the sound.
+#include "audio/scene_music_mix_show.h"
+
 #include <cstdlib>
 
 #include "audio/music.h"
 #include "audio/sam.h"
 #include "audio/samdraw.h"
 #include "audio/xsnd.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "image/imgfx.h"
 #include "vector/logofly.h"
 
-// Kept between runs; program-wide so the tests can look at the views.
 Image* loop_view = nullptr;
 Image* window_view = nullptr;
 SamDraw* loop_draw = nullptr;
@@ -37,8 +37,8 @@ void mixshow_prepare_view(Image*& view, SamDraw*& draw, SampleFile*& source)
         draw->source = source;
     }
     draw->background = static_cast<uint32_t>(rand()) & 0x3F3F3Fu;
-    draw->wave_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) | 0x808080u;
-    draw->marker_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) | 0x808080u;
+    draw->wave_colour = scene_light_colour(static_cast<uint32_t>(rand()));
+    draw->marker_colour = scene_light_colour(static_cast<uint32_t>(rand()));
     draw->first = 0;
     draw->last = mix() ? mix()->count : 0;
 }
@@ -56,7 +56,7 @@ void mixshow_setup()
     display_settings.rasters = 0;
     display_settings.background = 0;
     if (logo_fly) {
-        logo_fly->colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
+        logo_fly->colour = scene_light_colour(static_cast<uint32_t>(rand()));
         logo_fly->x = DEMO_WIDTH - 64;
         logo_fly->y = DEMO_HEIGHT - 16;
     }
@@ -67,32 +67,41 @@ void mixshow_setup()
 // Where the device is in the loop; 0 without a device.
 int32_t play_position() { return sound_device ? sound_device->position : 0; }
 
-void mixshow_draw_loop()
+// Draws one view from a copy of the mix normalised to 32000, so that the
+// picture always uses the full height. Between frames the view's source
+// points at the live mix again, never at the freed copy.
+template <class Draw>
+void mixshow_draw_from_copy(SampleFile* source, Draw draw)
 {
-    Sample* clone = sample_clone(mix());
-    if (!clone) return;
-    sam_attach(loop_source, clone);
-    sample_normalize(clone, 32000);
-    samdraw_wave(loop_draw);
-    loop_source->position = play_position();
-    samdraw_marker(loop_draw);
-    sample_free(&clone);
-    // Between frames the source points at the live mix, never at the freed clone.
-    sam_attach(loop_source, mix());
+    Sample* copy = sample_clone(mix());
+    if (!copy) return;
+    sam_attach(source, copy);
+    sample_normalize(copy, 32000);
+    draw();
+    sample_free(&copy);
+    sam_attach(source, mix());
 }
 
+// The whole loop, with a marker at the play position.
+void mixshow_draw_loop()
+{
+    mixshow_draw_from_copy(loop_source, [] {
+        samdraw_wave(loop_draw);
+        loop_source->position = play_position();
+        samdraw_marker(loop_draw);
+    });
+}
+
+// The 256 elements from the play position on, with bars at the loop's
+// loudest and quietest elements.
 void mixshow_draw_window()
 {
-    Sample* clone = sample_clone(mix());
-    if (!clone) return;
-    sam_attach(window_source, clone);
-    sample_normalize(clone, 32000);
-    window_draw->first = play_position();
-    window_draw->last = play_position() + 255;
-    samdraw_wave(window_draw);
-    samdraw_peaks(window_draw);
-    sample_free(&clone);
-    sam_attach(window_source, mix());
+    mixshow_draw_from_copy(window_source, [] {
+        window_draw->first = play_position();
+        window_draw->last = play_position() + 255;
+        samdraw_wave(window_draw);
+        samdraw_peaks(window_draw);
+    });
 }
 
 }  // namespace
@@ -101,7 +110,7 @@ void scene_music_mix_show()
 {
     mixshow_setup();
     for (int32_t frame = 0; frame < 1500; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         display_settings.fade = 0;
         display_settings.clear = 0;
         display_settings.background = 0;
@@ -114,7 +123,7 @@ void scene_music_mix_show()
         demo_draw_fps();
         logofly_draw(logo_fly);
         logofly_step(logo_fly);
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
     current_title = "";
 }

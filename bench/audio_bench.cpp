@@ -17,6 +17,7 @@
 #include "audio/xsnd.h"
 #include "bench/bench_support.h"
 #include "driver/demo.h"
+#include "driver/music_program.h"
 
 namespace {
 

@@ -13,12 +13,9 @@
 #include "audio/music.h"
 #include "audio/samdraw.h"
 #include "driver/demo.h"
+#include "driver/scene_height_field.h"
 #include "effects/ball3d.h"
 #include "platform/fps.h"
-
-void height_field_reset();
-void height_field_update();
-void height_field_draw();
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "assets/assets.h"
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "driver/music_program.h"
 #include "driver/options.h"
 #include "effects/rainbow.h"
 #include "effects/raster.h"
@@ -183,9 +184,9 @@ void demo_start()
 
     // 15. The group word bouncing on the bottom line, in a light colour.
     logo_fly = logofly_new();
-    const uint32_t fly_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7F) + 0x808080;
+    const uint32_t fly_colour = scene_light_colour(static_cast<uint32_t>(rand()));
     if (logo_fly) {
-        logo_fly->text = "QUON";
+        logo_fly->text = DEMO_GROUP_WORD;
         logo_fly->font = line_font16;
         logo_fly->colour = fly_colour;
         logo_fly->target = work_image;

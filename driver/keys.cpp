@@ -7,6 +7,7 @@
 #include "driver/demo.h"
 #include "driver/help_overlay.h"
 #include "driver/overlay.h"
+#include "driver/present.h"
 #include "vector/scroll.h"
 
 namespace {

@@ -1,10 +1,8 @@
-// The demo's music program: the instrument recipes synthesised at start-up,
-// and the two per-frame steps that keep the sound device fed and renew the
-// rhythm pattern every `period` frames.
-//
 // Nothing is stored: 120 instruments are built from sine, square and noise
 // waves, in a fixed order whose noise depends on libc's rand() state at this
 // point of the start-up.
+#include "driver/music_program.h"
+
 #include <initializer_list>
 
 #include "audio/music.h"

@@ -4,6 +4,7 @@
 
 #include "audio/sample.h"
 #include "driver/demo.h"
+#include "driver/scene.h"
 #include "effects/raster.h"
 #include "effects/sine.h"
 #include "image/blit.h"
@@ -70,22 +71,11 @@ void demo_draw_title()
     font_draw_text(title_font, current_title);
 }
 
-// line_font16 set up plainly at a pen position, as the small overlays want it.
-static void demo_line_font_at(int32_t x, int32_t y)
-{
-    line_font16->scale->x = 1;
-    line_font16->scale->y = 1;
-    line_font16->angle = 0;
-    line_font16->pen->x = x;
-    line_font16->pen->y = y;
-    line_font16->target = work_image;
-}
-
 void demo_draw_fps()
 {
     if (!display_settings.fps_overlay || !line_font16 || !frame_clock) return;
     // No colour is set: the counter shows in whatever colour the font has.
-    demo_line_font_at(0, 0);
+    scene_place_wire_font(0, 0, 1, 1);
     lfont_draw_hex8(line_font16, static_cast<uint32_t>(frame_clock->achieved_rate) & 0xFF);
     lfont_draw_line(line_font16, "fps");
     line_font16->pen->x = 128;
@@ -96,14 +86,15 @@ void demo_draw_fps()
 void demo_draw_group_word()
 {
     if (!line_font16 || !frame_clock) return;
-    static const char GROUP_WORD[] = "QUON";
-    const int32_t n = frame_clock->frame_count;
-    demo_line_font_at(176, 0);
+    // Taken modulo the table sizes first, so that the indices stay the
+    // residues of the rule however long the demo runs.
+    const int32_t hue = static_cast<int32_t>(frame_clock->frame_count % 1536);
+    const int32_t hop = static_cast<int32_t>(frame_clock->frame_count % 512);
+    scene_place_wire_font(176, 0, 1, 1);
     for (int32_t k = 0; k < 4; k++) {
-        lfont_set_colour(line_font16,
-                         static_cast<uint32_t>(sample_get(rainbow_ramp, (n + 192 - 64 * k) % 1536)));
-        line_font16->pen->y = 240 - (SINE_TABLE[(17 * n + 96 - 32 * k) & 511] >> 10);
-        lfont_draw_char(line_font16, GROUP_WORD[k]);
+        lfont_set_colour(line_font16, static_cast<uint32_t>(sample_get(rainbow_ramp, (hue + 192 - 64 * k) % 1536)));
+        line_font16->pen->y = 240 - (SINE_TABLE[(17 * hop + 96 - 32 * k) & 511] >> 10);
+        lfont_draw_char(line_font16, DEMO_GROUP_WORD[k]);
     }
 }
 
@@ -114,7 +105,10 @@ void demo_draw_rasters()
     raster_draw_rows(raster_bars, work_image);
 }
 
-bool demo_pointer_read = false;
+void demo_reset_rasters()
+{
+    if (raster_bars) raster_bars->speed = -0x20000;
+}
 
 void demo_draw_pointer()
 {
@@ -122,7 +116,6 @@ void demo_draw_pointer()
     mouse_update(pointer_sprite);
     mouse_draw(pointer_sprite);
     xptr_drain(pointer);
-    demo_pointer_read = true;
 }
 
 void demo_scroll_reset()

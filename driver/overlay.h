@@ -1,7 +1,8 @@
-// The driver's overlays: the drawings laid over a scene before the frame is
-// presented — the blinking title, the frame-rate counter, the hopping group
-// word, the raster bars, the pointer sprite and the long scroll text with its
-// wobble. Each draws into the work image; the scenes choose which they call.
+// OVERLAY: the state behind the overlays that driver/scene.h offers the
+// scenes (title, frame-rate counter, group word, raster bars, pointer
+// sprite, scroll text): the scroll text itself, its strip and the strip's
+// wobble, and the title's visibility. The key commands and the tests look
+// at it; scenes call the overlays through their face.
 #pragma once
 
 #include <cstddef>
@@ -25,21 +26,6 @@ struct ScrollWobble {
     int32_t phase_b, speed_b, amplitude_b;
 };
 extern ScrollWobble scroll_wobble;
-
-void demo_draw_title();
-void demo_draw_fps();
-void demo_draw_group_word();
-void demo_draw_rasters();
-void demo_draw_pointer();
-// Set by demo_draw_pointer; a frame that ends without it drains the pointer's
-// events itself, so that scenes without the sprite do not let them pile up.
-extern bool demo_pointer_read;
-
-void demo_scroll_reset();
-void demo_scroll_wobble_wide();
-void demo_scroll_wobble_low();
-void demo_scroll_show();
-void demo_scroll_advance();
 
 // True while the title shows: bit 9 of the global frame count.
 bool demo_title_visible();

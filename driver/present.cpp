@@ -1,11 +1,10 @@
-// The display pipeline and the key commands: every frame of every scene ends
-// in demo_present, the music step and demo_handle_keys.
+#include "driver/present.h"
+
 #include <unistd.h>
 
 #include "driver/demo.h"
 #include "driver/help_overlay.h"
 #include "driver/keys.h"
-#include "driver/overlay.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
 #include "platform/xptr.h"
@@ -43,23 +42,6 @@ void demo_present()
 // The help overlay goes on the presented picture only.
 void demo_show(const Image* picture) { xdpy_present(display, help_overlay_apply(picture)); }
 
-void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
-{
-    display_settings.fade_amount = fade_amount;
-    display_settings.blur = 0;
-    display_settings.glare = 0;
-    display_settings.fade = fade;
-    display_settings.clear = clear;
-}
-
-void demo_fade_out()
-{
-    for (int i = 0; i < 32; i++) {
-        img_sub_colour(work_image, 0x808080);
-        demo_show(work_image);
-    }
-}
-
 void demo_handle_keys(Keyboard* keys)
 {
     if (!keys || !keys->text) return;
@@ -82,22 +64,4 @@ void demo_pause_loop()
         demo_handle_keys(keyboard);
         if (display_settings.demo_paused) usleep(2000);
     }
-}
-
-bool demo_close_frame(Pacing pacing)
-{
-    demo_present();
-    demo_music_tick();
-    demo_music_vary();
-    xkbd_poll(keyboard);
-    if (!demo_pointer_read) xptr_drain(pointer);
-    demo_pointer_read = false;
-    demo_handle_keys(keyboard);
-    if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
-        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
-        return true;
-    }
-    fps_frame_end(frame_clock);
-    if (pacing == Pacing::paced) fps_pace(frame_clock);
-    return false;
 }

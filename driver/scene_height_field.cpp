@@ -2,23 +2,18 @@
 // sine waves, coloured by a rainbow flowing across it, on white, mirrored so
 // the visible part fills the right half of the picture; the group word
 // bounces along the bottom.
+#include "driver/scene_height_field.h"
+
 #include <cstdlib>
 
 #include "audio/sample.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/sine.h"
 #include "vector/logofly.h"
 #include "vector/obj2d.h"
 
-constexpr int32_t GRID_COLUMNS = 64;
-constexpr int32_t GRID_ROWS = 64;
-constexpr int32_t GRID_STEP_X = 6;
-constexpr int32_t GRID_STEP_Y = 6;
-
 constexpr int32_t GRID_SEGMENTS = 2 * GRID_ROWS * GRID_COLUMNS;
 
-// The scene's state and steps are program-wide so the tests can reach them.
 Obj2D* height_mesh = nullptr;
 Obj2D* height_view = nullptr;
 int32_t grid_x[GRID_ROWS][GRID_COLUMNS];
@@ -26,9 +21,14 @@ int32_t grid_y[GRID_ROWS][GRID_COLUMNS];
 
 namespace {
 
-// Row wave and column wave: phase, speed, amplitude and step along the grid.
-int32_t pa, sa, aa, ka;
-int32_t pb, sb, ab, kb;
+// A travelling sine wave across the grid: its phase moves on by `speed`
+// every frame, and neighbouring rows (or columns) lie `step` apart on it.
+struct GridWave {
+    int32_t phase, speed, amplitude, step;
+};
+
+GridWave row_wave;      // lifts whole rows
+GridWave column_wave;   // lifts each column of a row
 
 Seg2D* segment(const Obj2D* object, int32_t k) { return static_cast<Seg2D*>(list_get(object->segments, k)); }
 
@@ -50,27 +50,30 @@ void height_field_reset()
         for (int32_t k = 0; k < GRID_SEGMENTS; k++) obj2d_add_segment(height_mesh, seg2d_new());
         height_view = obj2d_clone(height_mesh);
     }
-    pa = rand() & 1023;
-    sa = (rand() & 15) + 3;
-    aa = (rand() & 15) + 12;
-    ka = (rand() & 31) + 24;
-    pb = rand() & 1023;
-    sb = (rand() & 31) + 3;
-    ab = (rand() & 15) + 12;
-    kb = (rand() & 31) + 24;
+    // In this order: the row wave's phase, speed, amplitude and step, then the column wave's.
+    row_wave.phase = rand() & 1023;
+    row_wave.speed = (rand() & 15) + 3;
+    row_wave.amplitude = (rand() & 15) + 12;
+    row_wave.step = (rand() & 31) + 24;
+    column_wave.phase = rand() & 1023;
+    column_wave.speed = (rand() & 31) + 3;
+    column_wave.amplitude = (rand() & 15) + 12;
+    column_wave.step = (rand() & 31) + 24;
 }
 
 void height_field_update()
 {
     for (int32_t i = 0; i < GRID_ROWS; i++) {
-        const int32_t t = SINE_TABLE[(pa + i * ka) & SINE_MASK] * aa;
+        const int32_t lift = SINE_TABLE[(row_wave.phase + i * row_wave.step) & SINE_MASK] * row_wave.amplitude;
         for (int32_t j = 0; j < GRID_COLUMNS; j++) {
+            const int32_t column_lift =
+                SINE_TABLE[(column_wave.phase + j * column_wave.step) & SINE_MASK] * column_wave.amplitude;
             grid_x[i][j] = GRID_STEP_X * j;
-            grid_y[i][j] = GRID_STEP_Y * i + ((SINE_TABLE[(pb + j * kb) & SINE_MASK] * ab + t) >> 15);
+            grid_y[i][j] = GRID_STEP_Y * i + ((column_lift + lift) >> 15);
         }
     }
-    pa = (pa + sa) & 1023;
-    pb = (pb + sb) & 1023;
+    row_wave.phase = (row_wave.phase + row_wave.speed) & 1023;
+    column_wave.phase = (column_wave.phase + column_wave.speed) & 1023;
     if (!height_mesh || !height_mesh->segments || height_mesh->segments->count != GRID_SEGMENTS) return;
     // Along each row, closed by a point segment at its end.
     for (int32_t i = 0; i < GRID_ROWS; i++) {
@@ -89,10 +92,12 @@ void height_field_draw()
     if (!height_mesh || !height_view || !height_view->segments || height_view->segments->count != GRID_SEGMENTS)
         return;
     obj2d_copy_state(height_mesh, height_view);
-    const int32_t n = frame_clock ? frame_clock->frame_count : 0;
+    // The colours flow on by 10 ramp entries a frame; the frame count is
+    // reduced first, so the index stays the residue however long the demo runs.
+    const int32_t flow = static_cast<int32_t>(10 * (scene_frame_count() % 1536));
     for (int32_t k = 0; k < GRID_SEGMENTS; k++) {
-        const int32_t index = (10 * n + 16 * (k / 128) + 16 * (k % 64)) % 1536;
-        segment(height_view, k)->a->colour = static_cast<uint32_t>(sample_get(rainbow_ramp, index < 0 ? index + 1536 : index));
+        const int32_t index = (flow + 16 * (k / 128) + 16 * (k % 64)) % 1536;
+        segment(height_view, k)->a->colour = static_cast<uint32_t>(sample_get(rainbow_ramp, index));
     }
     // Mirrored left to right and moved so columns 43 .. 63 land on x = 254 .. 134.
     height_view->angle = 0;
@@ -108,17 +113,17 @@ void scene_height_field()
     demo_fade_out();
     demo_set_look(0x080808, 0, 1);
     height_field_reset();
-    if (logo_fly) logo_fly->colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
+    if (logo_fly) logo_fly->colour = scene_light_colour(static_cast<uint32_t>(rand()));
     display_settings.background = 0xFFFFFF;
     current_title = "HEIGHT FIELD";
     for (int32_t frame = 0; frame < 501; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         height_field_draw();
         height_field_update();
         demo_draw_fps();
         logofly_step(logo_fly);
         logofly_draw(logo_fly);
         demo_draw_title();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
 }

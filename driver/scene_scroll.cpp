@@ -4,9 +4,7 @@
 #include <cstdlib>
 
 #include "audio/sample.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
-#include "effects/raster.h"
+#include "driver/scene.h"
 #include "effects/sine.h"
 #include "effects/starlit8.h"
 #include "image/blit.h"
@@ -14,17 +12,7 @@
 
 namespace {
 
-StarField* scroll_scene_stars = nullptr;
-
-void line_font_at(int32_t x, int32_t y, int32_t scale_x, int32_t scale_y)
-{
-    line_font16->angle = 0;
-    line_font16->scale->x = scale_x;
-    line_font16->scale->y = scale_y;
-    line_font16->pen->x = x;
-    line_font16->pen->y = y;
-    line_font16->target = work_image;
-}
+StarField* scroll_scene_stars = nullptr;   // a new field for every run
 
 void scroll_scene_setup()
 {
@@ -34,33 +22,33 @@ void scroll_scene_setup()
     display_settings.scroll = 1;
     display_settings.rasters = 0;
     demo_scroll_reset();
-    if (raster_bars) raster_bars->speed = -0x20000;
-    if (scroll_scene_stars) starlit8_free(&scroll_scene_stars);
-    scroll_scene_stars = starlit8_new();
-    if (scroll_scene_stars) scroll_scene_stars->image = work_image;
-    starlit8_set_count(scroll_scene_stars, 256);
-    starlit8_set_twinkle(scroll_scene_stars, 40);
+    demo_reset_rasters();
+    scene_renew_stars(&scroll_scene_stars, 256, 40);
     demo_pick_word();
     current_title = "SCROLL";
 }
 
 // The current word across the full width, rows 112 ... 143, its letters a
 // quarter of the colour circle apart.
-void scroll_scene_word(int32_t n)
+void scroll_scene_word(int64_t n)
 {
     if (!line_font16) return;
-    const char* word = current_word ? current_word : "QUON";
-    line_font_at((DEMO_WIDTH - 256) / 2, (DEMO_HEIGHT - 32) / 2, 4, 2);
+    const char* word = current_word ? current_word : DEMO_GROUP_WORD;
+    const int32_t hue = static_cast<int32_t>(n % 1536);
+    scene_place_wire_font((DEMO_WIDTH - 256) / 2, (DEMO_HEIGHT - 32) / 2, 4, 2);
     for (int32_t k = 0; k < 4; k++) {
-        lfont_set_colour(line_font16, static_cast<uint32_t>(sample_get(rainbow_ramp, (n + 384 * k) % 1536)));
+        lfont_set_colour(line_font16, static_cast<uint32_t>(sample_get(rainbow_ramp, (hue + 384 * k) % 1536)));
         lfont_draw_char(line_font16, word[k]);
     }
 }
 
-void scroll_scene_logo(int32_t n)
+// The slices' phases are the residues of 17 n and 11 n: n is reduced first,
+// so that they stay in the table however long the demo runs.
+void scroll_scene_logo(int64_t n)
 {
-    int32_t i = (17 * n) % 1024;
-    int32_t j = (11 * n) % 1024;
+    const int32_t turn = static_cast<int32_t>(n % 1024);
+    int32_t i = (17 * turn) % 1024;
+    int32_t j = (11 * turn) % 1024;
     for (int32_t x : {192, 128, 64, 0}) {
         img_blit_key(wobble_logo, work_image, x, 0, x + (SINE_TABLE[j] >> 10), (SINE_TABLE[i] >> 10) + 32, 64, 64);
         i = (i + 48) % 1024;
@@ -72,8 +60,8 @@ void scroll_scene_logo(int32_t n)
 void scroll_scene_corner_word()
 {
     if (!line_font16) return;
-    line_font_at(DEMO_WIDTH - 64, DEMO_HEIGHT - 16, 1, 1);
-    for (char ch : {'Q', 'U', 'O', 'N'}) lfont_draw_char(line_font16, ch);
+    scene_place_wire_font(DEMO_WIDTH - 64, DEMO_HEIGHT - 16, 1, 1);
+    for (int32_t k = 0; k < 4; k++) lfont_draw_char(line_font16, DEMO_GROUP_WORD[k]);
 }
 
 }  // namespace
@@ -82,8 +70,8 @@ void scene_scroll()
 {
     scroll_scene_setup();
     for (int32_t frame = 0; frame < 1500; frame++) {
-        fps_frame_start(frame_clock);
-        const int32_t n = frame_clock ? frame_clock->frame_count : 0;
+        scene_frame_begin();
+        const int64_t n = scene_frame_count();
         display_settings.clear = 1;
         display_settings.background = 0x000000;
         if (display_settings.rasters) demo_draw_rasters();
@@ -101,7 +89,7 @@ void scene_scroll()
         demo_draw_pointer();
         demo_draw_fps();
         scroll_scene_corner_word();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
     current_title = "";
 }

@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "audio/sample.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/rainbow.h"
 #include "image/colour.h"
 #include "image/draw.h"
@@ -29,7 +28,7 @@ struct SortContext {
     int32_t* A;
     int32_t n;
     int32_t pass;    // passes made before this one
-    int32_t frame;   // the global frame count
+    int64_t frame;   // the global frame count
 
     int32_t draw(int32_t modulus) const { return static_cast<int32_t>(random() % modulus); }
 
@@ -201,7 +200,7 @@ void sort_step()
 {
     if (!sort_values || sort_values->count < SORT_N) return;
     sort_method_name = SORT_METHODS[sort_method].name;
-    sort_run_pass(sort_values->items, SORT_N, sort_method, sort_pass, frame_clock ? frame_clock->frame_count : 0);
+    sort_run_pass(sort_values->items, SORT_N, sort_method, sort_pass, scene_frame_count());
 }
 
 bool sort_is_sorted()
@@ -239,7 +238,7 @@ void sort_fade_white()
 {
     for (int i = 0; i < 128; i++) {
         img_add_colour(work_image, 0x020202);
-        demo_show(work_image);
+        scene_present_work_image();
     }
 }
 
@@ -250,7 +249,7 @@ const char* sort_method_label(int32_t method)
     return method >= 0 && method < SORT_METHOD_COUNT ? SORT_METHODS[method].name : "";
 }
 
-void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int32_t frame)
+void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int64_t frame)
 {
     if (!values || n < 2 || method < 0 || method >= SORT_METHOD_COUNT) return;
     SORT_METHODS[method].pass(SortContext{values, n, pass, frame});
@@ -260,7 +259,7 @@ void scene_sort()
 {
     sort_setup();
     for (int32_t frame = 0; frame < 250; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         if (!sort_done) {
             sort_step();
             sort_pass += 1;
@@ -272,7 +271,7 @@ void scene_sort()
         demo_draw_group_word();
         demo_draw_title();
         demo_draw_pointer();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
     sort_fade_white();
     current_title = "";

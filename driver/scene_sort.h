@@ -1,5 +1,6 @@
-// The sort visualiser's passes, exposed for tests: sixteen in-place methods,
-// each one pass per frame, comparing with < only and only exchanging values.
+// SORT: the sort visualiser's passes, exposed for the tests: sixteen
+// in-place methods, each one pass per frame, comparing with < only and only
+// exchanging values. The scene itself is reached through its entry point.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +13,4 @@ const char* sort_method_label(int32_t method);
 // One pass of `method` over values[0 .. n-1]; `pass` is the number of passes
 // made before this one and `frame` the global frame count. Random choices
 // draw from libc's random().
-void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int32_t frame);
+void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int64_t frame);

@@ -4,24 +4,18 @@
 #include <cstdlib>
 
 #include "audio/sample.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/starlit8.h"
 #include "vector/lfont.h"
 
 namespace {
 
-StarField* opening_stars = nullptr;
+StarField* opening_stars = nullptr;   // a new field for every run
 
 void stars_setup()
 {
     demo_set_look(static_cast<uint32_t>(rand() & 15) * 0x010101u + 0x101010u, 0, 1);
-    // A new field for every run; the last run's is not used again.
-    if (opening_stars) starlit8_free(&opening_stars);
-    opening_stars = starlit8_new();
-    if (opening_stars) opening_stars->image = work_image;
-    starlit8_set_count(opening_stars, 1024);
-    starlit8_set_twinkle(opening_stars, 20);
+    scene_renew_stars(&opening_stars, 1024, 20);
     demo_pick_word();
     current_title = "STARS LIGHT 8";
 }
@@ -30,16 +24,10 @@ void stars_setup()
 void stars_opening_word()
 {
     if (!line_font16) return;
-    static const char GROUP_WORD[] = "QUON";
-    line_font16->angle = 0;
-    line_font16->scale->x = 3;
-    line_font16->scale->y = 6;
-    line_font16->pen->x = (DEMO_WIDTH - 192) / 2;
-    line_font16->pen->y = (DEMO_HEIGHT - 96) / 2;
-    line_font16->target = work_image;
+    scene_place_wire_font((DEMO_WIDTH - 192) / 2, (DEMO_HEIGHT - 96) / 2, 3, 6);
     for (int32_t k = 0; k < 4; k++) {
         lfont_set_colour(line_font16, static_cast<uint32_t>(sample_get(rainbow_ramp, static_cast<int32_t>(random() % 1536))));
-        lfont_draw_char(line_font16, GROUP_WORD[k]);
+        lfont_draw_char(line_font16, DEMO_GROUP_WORD[k]);
     }
 }
 
@@ -50,7 +38,7 @@ void scene_stars_light_8()
     stars_setup();
     demo_fade_out();
     for (int32_t frame = 0; frame < 375; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         display_settings.clear = 1;
         display_settings.background = 0x000000;
         starlit8_step(opening_stars);
@@ -58,7 +46,7 @@ void scene_stars_light_8()
         stars_opening_word();
         starlit8_glow_x7(work_image);
         demo_draw_title();
-        if (demo_close_frame(Pacing::unpaced)) break;
+        if (scene_frame_end(Pacing::unpaced)) break;
     }
     current_title = "";
 }

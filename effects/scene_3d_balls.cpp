@@ -3,8 +3,7 @@
 // colour logo is keyed over them.
 #include <cstdlib>
 
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/ball3d.h"
 #include "effects/sine.h"
 #include "image/blit.h"
@@ -37,7 +36,7 @@ void scene_3d_balls()
     balls_setup();
     int32_t px = 3750, py = 2250, pz = 5250;
     while (px > 0) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         const uint32_t colour = static_cast<uint32_t>(random()) & 0x7F7F7Fu;
         const int32_t x = static_cast<int32_t>(random() % DEMO_WIDTH);
         const int32_t y = static_cast<int32_t>(random() % DEMO_HEIGHT);
@@ -58,7 +57,7 @@ void scene_3d_balls()
         demo_draw_title();
         demo_draw_pointer();
         demo_draw_fps();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
         px -= 5;
         py -= 3;
         pz -= 7;

@@ -4,8 +4,7 @@
 // countdown runs out.
 #include <cstdlib>
 
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/fill.h"
 #include "image/blit.h"
 #include "image/draw.h"
@@ -24,7 +23,7 @@ int32_t aquarella_countdown = 0;
 // Light or dark with even odds: an odd draw picks light.
 uint32_t light_or_dark()
 {
-    if (random() & 1) return (static_cast<uint32_t>(random()) & 0x7F7F7Fu) + 0x808080u;
+    if (random() & 1) return scene_light_colour(static_cast<uint32_t>(random()));
     return static_cast<uint32_t>(random()) & 0x7F7F7Fu;
 }
 
@@ -83,7 +82,7 @@ bool aquarella_fill_call()
     const int32_t start_y = rand() % DEMO_HEIGHT;
     int32_t x, y;
     if (!fill_find_seed(aquarella_canvas, aquarella_ground, start_x, start_y, &x, &y)) return false;
-    fill_start(aquarella_fill, x, y, (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u);
+    fill_start(aquarella_fill, x, y, scene_light_colour(static_cast<uint32_t>(rand())));
     return true;
 }
 
@@ -100,7 +99,7 @@ void scene_aquarella()
     aquarella_setup();
     bool busy = true;
     for (int32_t frame = 0; frame < 1250; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         if (!busy) {
             if (--aquarella_countdown <= 0) break;
             if (!aquarella_drift) aquarella_cycle();
@@ -113,7 +112,7 @@ void scene_aquarella()
         demo_draw_fps();
         demo_draw_group_word();
         demo_draw_title();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
     if (aquarella_fill) fill_free(&aquarella_fill);
     if (aquarella_canvas) img_destroy(&aquarella_canvas);

@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "base/list.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "driver/scene.h"
 #include "effects/cloudeli.h"
 
 namespace {
@@ -79,7 +78,7 @@ void scene_clouds()
     clouds_setup();
     demo_fade_out();
     for (int32_t frame = 0; frame < 1250; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         if (display_settings.rasters) demo_draw_rasters();
         const int32_t count = sky_clouds ? sky_clouds->count : 0;
         for (int32_t k = 0; k < count; k++) {
@@ -97,6 +96,6 @@ void scene_clouds()
         demo_draw_pointer();
         demo_draw_fps();
         demo_draw_group_word();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "audio/sample.h"
-#include "driver/demo.h"
-#include "driver/overlay.h"
+#include "base/random.h"
+#include "driver/scene.h"
 #include "effects/partixel.h"
 #include "effects/sineline.h"
 #include "effects/starlit8.h"
@@ -106,14 +106,10 @@ void finite_state_setup()
     demo_set_look(static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x202020u, 0, 1);
     display_settings.rasters = 0;
     display_settings.background = 0x000000;
-    const uint32_t fly_colour = (static_cast<uint32_t>(rand()) & 0x7F7F7Fu) + 0x808080u;
+    const uint32_t fly_colour = scene_light_colour(static_cast<uint32_t>(rand()));
     if (logo_fly) logo_fly->colour = fly_colour;
 
-    if (landscape_stars) starlit8_free(&landscape_stars);
-    landscape_stars = starlit8_new();
-    if (landscape_stars) landscape_stars->image = work_image;
-    starlit8_set_count(landscape_stars, 256);
-    starlit8_set_twinkle(landscape_stars, 6);
+    scene_renew_stars(&landscape_stars, 256, 6);
     current_title = "FINITE STATE";
 }
 
@@ -122,7 +118,7 @@ void finite_state_frame()
     // f and w have no lasting effect here.
     display_settings.fade = 0;
     display_settings.clear = 1;
-    const int32_t hue = frame_clock->frame_count % 1536;
+    const int32_t hue = static_cast<int32_t>(scene_frame_count() % 1536);
     display_settings.background = imgfx_sub_rgb(static_cast<uint32_t>(sample_get(rainbow_ramp, hue)), 0xE0E0E0);
     starlit8_step(landscape_stars);
     starlit8_draw(landscape_stars);
@@ -142,11 +138,11 @@ void scene_finite_state()
 {
     finite_state_setup();
     for (int32_t frame = 0; frame < 2500; frame++) {
-        fps_frame_start(frame_clock);
+        scene_frame_begin();
         if (landscape_grid && landscape_automaton) finite_state_frame();
         // No scroll text and no title overlay in this scene.
         demo_draw_fps();
-        if (demo_close_frame()) break;
+        if (scene_frame_end()) break;
     }
     current_title = "";
 }

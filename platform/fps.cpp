@@ -1,23 +1,24 @@
 #include "platform/fps.h"
 
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
-static double fps_gettimeofday()
+static double fps_monotonic_now()
 {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_usec);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_nsec / 1000);
 }
 
 static void fps_usleep(int32_t microseconds) { usleep(static_cast<useconds_t>(microseconds)); }
 
-static double (*fps_now)() = fps_gettimeofday;
+static double (*fps_now)() = fps_monotonic_now;
 static void (*fps_sleeper)(int32_t) = fps_usleep;
 
-void fps_set_time_source(double (*now)()) { fps_now = now ? now : fps_gettimeofday; }
+void fps_set_time_source(double (*now)()) { fps_now = now ? now : fps_monotonic_now; }
 void fps_set_sleeper(void (*sleeper)(int32_t)) { fps_sleeper = sleeper ? sleeper : fps_usleep; }
 
 FrameClock* fps_new()
@@ -39,24 +40,41 @@ void fps_frame_end(FrameClock* clock)
     clock->frame_count += 1;
     clock->frame_end = fps_now() - clock->start_time;
     clock->frame_duration = clock->frame_end - clock->frame_start;
-    // A zero-length frame cannot happen with real drawing between the marks;
-    // should a coarse clock report one, keep the last measured rate.
+    // A zero-length frame cannot happen with real drawing between the marks,
+    // nor a negative one on the monotonic clock; should a time source report
+    // one, keep the last measured rate.
     if (clock->frame_duration > 0.0) {
         double rate = 1000000.0 / clock->frame_duration;
         clock->measured_rate = rate < 2147483647.0 ? static_cast<int32_t>(rate) : 2147483647;
     }
 }
 
+// The frame's duration truncated to whole microseconds, in 64 bits: a frame
+// may have lasted hours (a machine suspended mid-frame), or less than
+// nothing by a time source that stepped back.
+static int64_t fps_whole_duration(const FrameClock* clock)
+{
+    constexpr double LIMIT = 9.0e18;
+    const double duration = clock->frame_duration;
+    if (!(duration > -LIMIT)) return static_cast<int64_t>(-LIMIT);
+    if (!(duration < LIMIT)) return static_cast<int64_t>(LIMIT);
+    return static_cast<int64_t>(duration);
+}
+
 void fps_pace(FrameClock* clock)
 {
     if (!clock || clock->target_rate <= 0) return;
-    const int32_t duration = static_cast<int32_t>(clock->frame_duration);
-    clock->sleep = 1000000 / clock->target_rate - duration;
-    if (clock->sleep > 0) fps_sleeper(clock->sleep);
-    if (clock->sleep >= 0)
+    const int64_t budget = 1000000 / clock->target_rate;
+    const int64_t duration = fps_whole_duration(clock);
+    int64_t sleep = budget - duration;
+    // Never more than one frame's budget, whatever the clock said.
+    if (sleep > budget) sleep = budget;
+    clock->sleep = sleep < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sleep);
+    if (sleep > 0) fps_sleeper(static_cast<int32_t>(sleep));
+    if (sleep >= 0)
         clock->achieved_rate = clock->target_rate;
     else
-        clock->achieved_rate = duration > 0 ? 1000000 / duration : clock->target_rate;
+        clock->achieved_rate = static_cast<int32_t>(1000000 / duration);
 }
 
 void fps_free(FrameClock** clock)

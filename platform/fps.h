@@ -2,7 +2,12 @@
 //
 // Measures each frame and sleeps away the rest of its budget. The frame
 // count is the demo's global clock (title blinking, colour cycling, the
-// on-screen counter) and is never reset.
+// on-screen counter) and is never reset; it is 64 bits wide, so it does not
+// run out however long the demo runs.
+//
+// Times come from the monotonic clock, so setting the system's clock does
+// not touch the pacing; and whatever a time source reports, no frame sleeps
+// longer than one frame's budget.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +17,11 @@ struct FrameClock {
     int32_t measured_rate;   // 1 000 000 / frame duration, set at frame end
     int32_t achieved_rate;   // set by pacing
     int32_t sleep;           // microseconds slept (or the negative overrun) at the last pacing
-    double start_time;       // microseconds since the epoch at creation
+    double start_time;       // microseconds on the monotonic clock at creation
     double frame_start;      // microseconds since start_time at the last frame start
     double frame_end;        // microseconds since start_time at the last frame end
     double frame_duration;   // frame_end - frame_start
-    int32_t frame_count;     // frames ended since creation
+    int64_t frame_count;     // frames ended since creation
 };
 
 FrameClock* fps_new();
@@ -25,8 +30,8 @@ void fps_frame_end(FrameClock* clock);
 void fps_pace(FrameClock* clock);
 void fps_free(FrameClock** clock);
 
-// Hooks for headless runs and tests: the time source (microseconds since the
-// epoch, gettimeofday by default) and the sleeper (usleep by default). A null
+// Hooks for headless runs and tests: the time source (microseconds,
+// CLOCK_MONOTONIC by default) and the sleeper (usleep by default). A null
 // argument restores the default.
 void fps_set_time_source(double (*now)());
 void fps_set_sleeper(void (*sleeper)(int32_t microseconds));

@@ -147,6 +147,11 @@ TEST(Music, TickCountsOnceAPatternExists)
     music_tick(music);
     music_tick(music);
     EXPECT_EQ(music->step, 2);
+    // A demo left running for years ticks past 2^31 (497 days at 50 frames
+    // a second) and keeps counting.
+    music->step = INT32_MAX;
+    music_tick(music);
+    EXPECT_EQ(music->step, int64_t{INT32_MAX} + 1);
     music_free(&music);
 }
 

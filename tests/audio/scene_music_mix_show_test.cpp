@@ -1,5 +1,8 @@
+#include "audio/scene_music_mix_show.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -11,14 +14,6 @@
 #include "platform/xkbd.h"
 #include "support/headless.h"
 #include "vector/logofly.h"
-
-// The scene's views and their drawing records.
-extern Image* loop_view;
-extern Image* window_view;
-extern SamDraw* loop_draw;
-extern SamDraw* window_draw;
-extern SampleFile* loop_source;
-extern SampleFile* window_source;
 
 TEST(SceneMusicMixShow, SetupDrawsItsColoursInOrder)
 {
@@ -81,9 +76,39 @@ TEST(SceneMusicMixShow, WithoutASoundDeviceTheMarkerStaysAtColumnZero)
     EXPECT_EQ(window_source->sample, music->mix);
 }
 
+namespace {
+
+// The mix and the music's generator as start-up leaves them (a silent loop,
+// the generator at its seed), whatever ran before in this process; both are
+// put back when the test is done.
+class FreshMix {
+public:
+    FreshMix() : saved_mix_(sample_clone(music->mix)), saved_random_(*music_random)
+    {
+        std::fill(music->mix->items, music->mix->items + music->mix->count, 0);
+        Random* seeded = random_new();
+        seeded->state_a = MUSIC_SEED;
+        *music_random = *seeded;
+        std::free(seeded);
+    }
+    ~FreshMix()
+    {
+        std::copy(saved_mix_->items, saved_mix_->items + saved_mix_->count, music->mix->items);
+        sample_free(&saved_mix_);
+        *music_random = saved_random_;
+    }
+
+private:
+    Sample* saved_mix_;
+    Random saved_random_;
+};
+
+}  // namespace
+
 TEST(SceneMusicMixShow, WaveformsFollowTheMix)
 {
     headless_demo_start();
+    const FreshMix fresh;
     // Lay a pattern into the mix, so the loop is not silent.
     music_pattern_beat(music);
     music_blend(music, 2);

@@ -11,7 +11,11 @@
 
 TEST(FrameHashes, EveryScenesFramesStayAsRecorded)
 {
-    if (work_image) GTEST_SKIP() << "needs the demo freshly started in this process (ctest runs each test alone)";
+    // The hashes hold from a fresh start only: after other tests, run again alone.
+    if (work_image) {
+        EXPECT_TRUE(headless_rerun_alone("FrameHashes.EveryScenesFramesStayAsRecorded"));
+        return;
+    }
     headless_demo_start();
     uint64_t hash = 0;
     int32_t frames = 0;

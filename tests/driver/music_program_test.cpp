@@ -9,6 +9,8 @@
 #include "audio/sound.h"
 #include "audio/xsnd.h"
 #include "driver/demo.h"
+#include "driver/music_program.h"
+#include "driver/present.h"
 #include "support/headless.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/demo.h"
+#include "driver/present.h"
 #include "vector/scroll.h"
 #include "support/headless.h"
 

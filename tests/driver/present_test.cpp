@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/present.h"
 #include "image/imgfx.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"

@@ -1,3 +1,5 @@
+#include "driver/scene_height_field.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,15 +12,6 @@
 #include "platform/xkbd.h"
 #include "support/headless.h"
 #include "vector/obj2d.h"
-
-// The scene's state and steps.
-extern Obj2D* height_mesh;
-extern Obj2D* height_view;
-extern int32_t grid_x[64][64];
-extern int32_t grid_y[64][64];
-void height_field_reset();
-void height_field_update();
-void height_field_draw();
 
 namespace {
 

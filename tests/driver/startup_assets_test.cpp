@@ -181,9 +181,11 @@ TEST(StartupAssets, WireFontSmallLettersRepeatTheCapitals)
     img_fill(work_image, 0);
 }
 
-TEST(StartupAssets, RasterBarsAndLogoFlyAreSetUp)
+namespace {
+
+// The raster bars and the logo fly as start-up makes them.
+void expect_startup_raster_bars_and_logo_fly()
 {
-    headless_demo_start();
     ASSERT_NE(raster_bars, nullptr);
     EXPECT_EQ(raster_bars->count, 1536);
     EXPECT_EQ(raster_bars->speed, -0x20000);
@@ -202,4 +204,14 @@ TEST(StartupAssets, RasterBarsAndLogoFlyAreSetUp)
     EXPECT_LE(logo_fly->colour, 0xFFFFFFu);
     EXPECT_GE(logo_fly->speed, 8);
     EXPECT_LE(logo_fly->speed, 31);
+}
+
+}  // namespace
+
+// Scenes recolour the logo fly and move it (the music mix show to the
+// right): what start-up made is looked at in a fresh start-up.
+TEST(StartupAssets, RasterBarsAndLogoFlyAreSetUp)
+{
+    EXPECT_TRUE(headless_in_fresh_start(expect_startup_raster_bars_and_logo_fly))
+        << "the failures above were seen in a fresh start-up";
 }

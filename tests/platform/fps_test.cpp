@@ -1,6 +1,9 @@
 #include "platform/fps.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <climits>
 
 namespace {
 
@@ -100,4 +103,70 @@ TEST_F(FpsTest, NullClockIsIgnored)
     FrameClock* none = nullptr;
     fps_free(&none);
     EXPECT_EQ(sleep_calls, 0);
+}
+
+// The time source stepped back (an NTP step or a user setting the clock)
+// and forward (a machine suspended mid-frame): no frame sleeps more than its
+// budget, nothing overflows, and the counters go on as before afterwards.
+TEST_F(FpsTest, ClockSteppedBackOrForwardMidFrame)
+{
+    clock->target_rate = 50;
+    struct Case {
+        const char* what;
+        double step;         // added to the clock during the frame
+        int32_t sleep;       // recorded at the pacing
+        int32_t achieved;
+        int sleeps;
+    } cases[] = {
+        {"ten minutes back", -600.0e6, 20000, 50, 1},
+        {"one day back", -86400.0e6, 20000, 50, 1},
+        {"40 minutes on", 2400.0e6, INT32_MIN, 0, 0},
+        {"a year on", 31536000.0e6, INT32_MIN, 0, 0},
+        {"just past 2^31 us on", 2147500000.0, 20000 - 2147500000, 0, 0},
+        {"just under 2^31 us on", 2147000000.0, 20000 - 2147000000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int64_t count = clock->frame_count;
+        const int32_t measured = clock->measured_rate;
+        sleep_calls = 0;
+        slept = 0;
+        frame(c.step);
+        EXPECT_EQ(clock->sleep, c.sleep) << c.what;
+        EXPECT_LE(slept, 20000) << c.what << ": slept beyond one frame's budget";
+        EXPECT_EQ(sleep_calls, c.sleeps) << c.what;
+        EXPECT_EQ(clock->achieved_rate, c.achieved) << c.what;
+        EXPECT_EQ(clock->frame_count, count + 1) << c.what;
+        if (c.step < 0) {
+            EXPECT_EQ(clock->measured_rate, measured) << c.what << ": a frame of negative length keeps the last rate";
+        }
+        // The next ordinary frame is paced and counted as ever.
+        sleep_calls = 0;
+        frame(7500.0);
+        EXPECT_EQ(clock->sleep, 12500) << "after " << c.what;
+        EXPECT_EQ(slept, 12500) << "after " << c.what;
+        EXPECT_EQ(clock->achieved_rate, 50) << "after " << c.what;
+        EXPECT_EQ(clock->measured_rate, 133) << "after " << c.what;
+        EXPECT_EQ(clock->frame_count, count + 2) << "after " << c.what;
+    }
+}
+
+// The default time source is the monotonic clock: it never goes back, and
+// it is not the wall clock (which the system may set at any time).
+TEST(FpsClock, DefaultTimeSourceIsTheMonotonicClock)
+{
+    fps_set_time_source(nullptr);
+    FrameClock* clock = fps_new();
+    ASSERT_NE(clock, nullptr);
+    timespec mono{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    const double mono_us = static_cast<double>(mono.tv_sec) * 1e6 + static_cast<double>(mono.tv_nsec / 1000);
+    EXPECT_LE(clock->start_time, mono_us);
+    EXPECT_GT(clock->start_time, mono_us - 10.0e6) << "start time is not on CLOCK_MONOTONIC";
+    double last = -1;
+    for (int i = 0; i < 1000; i++) {
+        fps_frame_start(clock);
+        EXPECT_GE(clock->frame_start, last);
+        last = clock->frame_start;
+    }
+    fps_free(&clock);
 }

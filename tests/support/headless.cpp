@@ -1,5 +1,12 @@
 #include "support/headless.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "driver/demo.h"
 #include "driver/options.h"
 
@@ -10,6 +17,22 @@ void deliver(const Image* frame, void*)
 {
     if (headless_frame_hook) headless_frame_hook(frame);
 }
+
+bool exited_zero(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Only /dev/dsp, as the tests' frames were taken: a machine's working
+// ALSA device would move the music mix show's play position.
+void start_headless()
+{
+    demo_options.sound = SoundChoice::oss;
+    demo_start_headless(deliver, nullptr);
+}
+
 }  // namespace
 
 void headless_demo_start()
@@ -17,8 +40,35 @@ void headless_demo_start()
     static bool started = false;
     if (started) return;
     started = true;
-    // Only /dev/dsp, as the tests' frames were taken: a machine's working
-    // ALSA device would move the music mix show's play position.
-    demo_options.sound = SoundChoice::oss;
-    demo_start_headless(deliver, nullptr);
+    start_headless();
+}
+
+bool headless_in_fresh_start(const std::function<void()>& checks)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The objects of an earlier start-up are left behind: the child ends
+        // with _exit, so nothing reports them.
+        start_headless();
+        checks();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    return exited_zero(child);
+}
+
+bool headless_rerun_alone(const char* name)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string filter = std::string("--gtest_filter=") + name;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "quon_tests", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return exited_zero(child);
 }

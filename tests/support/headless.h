@@ -11,3 +11,14 @@ void headless_demo_start();
 
 // Called with every presented frame; replace it per test (null: ignore).
 extern std::function<void(const Image*)> headless_frame_hook;
+
+// Runs `checks` in a child process that has just made the start-up again,
+// so that they see the demo as start-up leaves it, whatever the tests before
+// them did in this process. True when the child came through without a
+// failed assertion (its failures are printed as usual).
+bool headless_in_fresh_start(const std::function<void()>& checks);
+
+// Runs the one test `name` (Suite.Test) again in a new process of this test
+// program, for a test that needs the whole process to itself; true when it
+// passed there.
+bool headless_rerun_alone(const char* name);
