@@ -55,10 +55,18 @@ unsigned long to_mask(uint32_t channel, unsigned long mask)
 
 }  // namespace
 
+// Windows may go while the tree is walked (a window manager's own); their
+// errors are expected.
+int ignore_error(::Display*, XErrorEvent*) { return 0; }
+
 Window find_window_deep(::Display* connection, const char* name, std::chrono::milliseconds timeout)
 {
     Window found = 0;
+    XSync(connection, False);
+    auto* usual = XSetErrorHandler(ignore_error);
     eventually([&] { return (found = search(connection, DefaultRootWindow(connection), name)) != 0; }, timeout);
+    XSync(connection, False);
+    XSetErrorHandler(usual);
     return found;
 }
 
