@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr uint32_t KEYS_F11 = 0xFFC8;   // XK_F11
+
 void toggle(uint8_t& flag) { flag ^= 1; }
 
 void key_exit()
@@ -84,15 +86,17 @@ const KeyCommand KEY_COMMANDS[] = {
     {'q', "q", "background colour cycle", key_background},
     {'p', "p", "pause / resume the demo", key_pause_demo},
     {'h', "h", "this help on / off", help_overlay_toggle},
+    {'z', "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
+    {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
     {'s', "s", "screenshot (PNG)", render_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];
 
-const KeyCommand* keys_find(char key)
+const KeyCommand* keys_find(char key, uint32_t keysym)
 {
     for (const KeyCommand& command : KEY_COMMANDS)
-        if (command.key == key) return &command;
+        if (command.keysym ? command.keysym == keysym : key && command.key == key) return &command;
     return nullptr;
 }
 

@@ -13,13 +13,15 @@ struct KeyCommand {
     const char* name;    // how --help and the overlay write the key
     const char* does;    // one short line
     void (*act)();
+    uint32_t keysym = 0;   // keys without text (F11): the X key symbol instead
 };
 
 extern const KeyCommand KEY_COMMANDS[];
 extern const size_t KEY_COMMAND_COUNT;
 
-// The command of a text byte, or null.
-const KeyCommand* keys_find(char key);
+// The command of a text byte, or of a key symbol for the keys without
+// text, or null.
+const KeyCommand* keys_find(char key, uint32_t keysym = 0);
 
 // The longest name: --help and the overlay start the texts after it.
 size_t keys_name_width();

@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     }
     if (!render_prepare(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
+    xdpy_set_zoom(demo_options.zoom);
+    xdpy_set_fullscreen(demo_options.fullscreen);
     if (demo_options.render) render_run(demo_options);
     demo_main();
 }

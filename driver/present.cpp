@@ -45,10 +45,13 @@ void demo_show(const Image* picture) { xdpy_present(display, help_overlay_apply(
 void demo_handle_keys(Keyboard* keys)
 {
     if (!keys || !keys->text) return;
-    const char ch = keys->text[0];
+    // The window's close button ends the demo as Escape does.
+    const char ch = xdpy_close_requested() ? 27 : keys->text[0];
+    const uint32_t keysym = keys->keysym;
     keys->text[0] = 0;
     keys->keycode = 0;
-    if (const KeyCommand* command = keys_find(ch)) command->act();
+    keys->keysym = 0;
+    if (const KeyCommand* command = keys_find(ch, keysym)) command->act();
 }
 
 void demo_pause_loop()

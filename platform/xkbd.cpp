@@ -1,19 +1,13 @@
 #include <cstdlib>
 #include <deque>
 
-#define Display XDisplay
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Display
-
 #include "platform/xdpy.h"
 #include "platform/xkbd.h"
+#include "platform/xnames.h"
 
 Diagnostics xkbd_diagnostics = {"XKBD error", false};
 
 namespace {
-
-constexpr long XKBD_EVENT_MASK = 0x204F;   // the same mask as the display's
 
 Keyboard* xkbd_record;
 std::deque<char> xkbd_fed;   // headless key presses, oldest first
@@ -37,7 +31,7 @@ Keyboard* xkbd_new()
         xkbd_record = keyboard;
     }
     auto* connection = static_cast<XDisplay*>(xdpy_connection());
-    if (connection && xdpy_window()) XSelectInput(connection, xdpy_window(), XKBD_EVENT_MASK);
+    if (connection && xdpy_window()) XSelectInput(connection, xdpy_window(), XDPY_EVENT_MASK);
     return xkbd_record;
 }
 
@@ -58,13 +52,18 @@ void xkbd_poll(Keyboard* keyboard)
     auto* connection = static_cast<XDisplay*>(xdpy_connection());
     if (!connection || !xdpy_window()) return;
     XEvent event;
+    // Mapping changes reach every client unasked (xdotool and layout
+    // switchers cause them); each is taken, or they pile up for the run.
+    while (XCheckTypedEvent(connection, MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);
     // Releases are selected but never read; left queued, one would pile up
     // for every key pressed.
     while (XCheckWindowEvent(connection, xdpy_window(), KeyReleaseMask, &event)) {
     }
     if (!XCheckWindowEvent(connection, xdpy_window(), KeyPressMask, &event)) return;
     // Keys without text (Shift, cursor keys) leave the buffer as it was.
-    XLookupString(&event.xkey, keyboard->text, 8, nullptr, nullptr);
+    KeySym keysym = NoSymbol;
+    XLookupString(&event.xkey, keyboard->text, 8, &keysym, nullptr);
+    keyboard->keysym = static_cast<uint32_t>(keysym);
     keyboard->keycode = static_cast<int32_t>(event.xkey.keycode);
 }
 

@@ -1,17 +1,13 @@
 #include <cstdlib>
 
-#define Display XDisplay
-#include <X11/Xlib.h>
-#undef Display
-
 #include "platform/xdpy.h"
+#include "platform/xnames.h"
 #include "platform/xptr.h"
 
 Diagnostics xptr_diagnostics = {"XPTR error", false};
 
 namespace {
 
-constexpr long XPTR_EVENT_MASK = 0x204F;   // the display's mask
 constexpr long XPTR_DRAIN_MASK = 0x4C;     // button press, release and motion
 
 Window xptr_blank_window = 0;   // the window that last received the blank cursor
@@ -45,7 +41,7 @@ Pointer* xptr_new()
         xptr_error();
         return nullptr;
     }
-    if (xptr_connection()) XSelectInput(xptr_connection(), xdpy_window(), XPTR_EVENT_MASK);
+    if (xptr_connection()) XSelectInput(xptr_connection(), xdpy_window(), XDPY_EVENT_MASK);
     xptr_hide_cursor();
     return pointer;
 }
@@ -71,6 +67,7 @@ void xptr_poll(Pointer* pointer)
     if (XCheckWindowEvent(connection, xdpy_window(), PointerMotionMask, &event)) {
         pointer->x = event.xmotion.x;
         pointer->y = event.xmotion.y;
+        xdpy_to_frame(&pointer->x, &pointer->y);
     }
     if (XCheckWindowEvent(connection, xdpy_window(), ButtonPressMask | ButtonReleaseMask, &event)) {
         static const unsigned masks[] = {Button1Mask, Button2Mask, Button3Mask};
@@ -107,6 +104,7 @@ void xptr_query(Pointer* pointer)
     if (XQueryPointer(connection, xdpy_window(), &root, &child, &root_x, &root_y, &x, &y, &mask)) {
         pointer->x = x;
         pointer->y = y;
+        xdpy_to_frame(&pointer->x, &pointer->y);
         pointer->buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) |
                            ((mask & Button3Mask) ? 4u : 0u);
     }

@@ -11,7 +11,7 @@
 #include "base/diag.h"
 
 struct Pointer {
-    int32_t x;          // last known position in window coordinates
+    int32_t x;          // last known position in frame pixels (the window's, unzoomed)
     int32_t y;
     uint32_t buttons;   // bit 0: button 1 down, bit 1: button 2, bit 2: button 3
 };

@@ -3,22 +3,25 @@
 # (on a machine without /dev/dsp the frame clock paces it, at 50 frames/s),
 # utime + stime from /proc/PID/stat read once a second. Prints the share of
 # one core for every 10 s and for the whole run, leaving out the first SKIP
-# seconds (start-up and the unpaced opening).
+# seconds (start-up and the unpaced opening). Arguments after the first
+# three go to the demo (--zoom 3, say); QUON_NO_SHM=1 in the environment
+# takes the plain presentation path.
 #
-#   tools/measure-cpu.sh [program] [seconds] [skip]
+#   tools/measure-cpu.sh [program] [seconds] [skip] [demo options...]
 set -eu
 program=${1:-build/release/quondemo}
 seconds=${2:-130}
 skip=${3:-2}
+shift $(($# < 3 ? $# : 3))
 ticks_per_second=$(getconf CLK_TCK)
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>/tmp/measure-cpu.$$ >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp 3>/tmp/measure-cpu.$$ >/dev/null 2>&1 &
 server=$!
 trap 'kill $demo $server 2>/dev/null; rm -f /tmp/measure-cpu.$$' EXIT
 while [ ! -s /tmp/measure-cpu.$$ ]; do sleep 0.1; done
 display=:$(cat /tmp/measure-cpu.$$)
 
-DISPLAY=$display "$program" >/dev/null 2>&1 &
+DISPLAY=$display "$program" "$@" >/dev/null 2>&1 &
 demo=$!
 
 cpu_ticks() { awk '{ print $14 + $15 }' /proc/$demo/stat; }

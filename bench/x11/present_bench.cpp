@@ -216,47 +216,75 @@ SceneRuns run_opening_scene(int64_t runs)
 }
 
 double headless_scene_us = 0;   // one frame of the scene drawn headless, this run
+double plain_scene_us = 0;      // one frame of it presented without shared memory, this run
 
-// The drawing alone: the same scene headless, in a child forked for it (the
-// display module is headless or not for a whole process).
-void BM_scene_stars_light_8_headless(benchmark::State& state)
+// The scene's runs in a child forked for them (the display module is
+// headless or not, and takes its presentation road, for a whole process):
+// headless, or on the X server through the socket (QUON_NO_SHM=1).
+enum class ChildRoad { headless, plain };
+
+bool scene_in_child(benchmark::State& state, ChildRoad road, SceneRuns* total)
 {
-    if (!no_sound_device(state)) return;
+    if (!no_sound_device(state)) return false;
     // A child of a connected process would share the demo's connection.
     if (xdpy_connection()) {
-        state.SkipWithError("the headless child must be forked before the demo connects");
-        return;
+        state.SkipWithError("the child must be forked before the demo connects");
+        return false;
     }
     int fds[2];
     if (pipe(fds) != 0) {
         state.SkipWithError("no pipe");
-        return;
+        return false;
     }
     const int64_t runs = state.max_iterations;
     std::fflush(stdout);   // else the child would print what is buffered again
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        demo_start_headless(nullptr, nullptr);
-        const SceneRuns total = run_opening_scene(runs);
-        const bool sent = write(fds[1], &total, sizeof total) == static_cast<ssize_t>(sizeof total);
+        if (road == ChildRoad::headless) {
+            demo_start_headless(nullptr, nullptr);
+        } else {
+            setenv("QUON_NO_SHM", "1", 1);
+            demo_start();
+        }
+        const SceneRuns runs_done = run_opening_scene(runs);
+        const bool sent = write(fds[1], &runs_done, sizeof runs_done) == static_cast<ssize_t>(sizeof runs_done);
         _exit(sent ? 0 : 1);
     }
     close(fds[1]);
-    SceneRuns total{};
-    const bool got = pid > 0 && read(fds[0], &total, sizeof total) == static_cast<ssize_t>(sizeof total);
+    *total = SceneRuns{};
+    const bool got = pid > 0 && read(fds[0], total, sizeof *total) == static_cast<ssize_t>(sizeof *total);
     close(fds[0]);
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
-    if (!got || total.frames <= 0) {
-        state.SkipWithError("the headless child did not run the scene");
-        return;
+    if (!got || total->frames <= 0) {
+        state.SkipWithError("the child did not run the scene");
+        return false;
     }
     // The child's runs, one iteration each.
-    for (auto _ : state) state.SetIterationTime(total.us / static_cast<double>(runs) / 1e6);
+    for (auto _ : state) state.SetIterationTime(total->us / static_cast<double>(runs) / 1e6);
+    state.counters["frames_per_run"] = static_cast<double>(total->frames) / static_cast<double>(runs);
+    return true;
+}
+
+// The drawing alone: the same scene headless.
+void BM_scene_stars_light_8_headless(benchmark::State& state)
+{
+    SceneRuns total;
+    if (!scene_in_child(state, ChildRoad::headless, &total)) return;
     headless_scene_us = total.us / static_cast<double>(total.frames);
     report_frame(state, headless_scene_us);
-    state.counters["frames_per_run"] = static_cast<double>(total.frames) / static_cast<double>(runs);
+}
+
+// The scene on the X server through the socket (XPutImage), beside the
+// shared-memory road that BM_scene_stars_light_8 takes where it can.
+void BM_scene_stars_light_8_plain(benchmark::State& state)
+{
+    SceneRuns total;
+    if (!scene_in_child(state, ChildRoad::plain, &total)) return;
+    plain_scene_us = total.us / static_cast<double>(total.frames);
+    report_frame(state, plain_scene_us);
+    state.counters["fps_vs_headless"] = headless_scene_us > 0 ? headless_scene_us / plain_scene_us : 0;
 }
 
 void BM_scene_stars_light_8(benchmark::State& state)
@@ -279,6 +307,8 @@ void BM_scene_stars_light_8(benchmark::State& state)
     report_frame(state, per_frame);
     state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["fps_vs_headless"] = headless_scene_us > 0 ? headless_scene_us / per_frame : 0;
+    state.counters["fps_vs_plain"] = plain_scene_us > 0 ? plain_scene_us / per_frame : 0;
+    state.counters["shared_memory"] = xdpy_uses_shm() ? 1 : 0;
     state.counters["requests_per_frame"] = static_cast<double>(requests) / static_cast<double>(frames);
     // Where a frame's time goes: the Xlib calls (how many a frame, and their
     // time), and the rest (drawing, the copy into the transfer image, music,
@@ -367,6 +397,7 @@ void BM_xkbd_poll(benchmark::State& state)
 
 // The scenes report the span of their 375 frames per iteration (manual time).
 BENCHMARK(BM_scene_stars_light_8_headless)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_stars_light_8_plain)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_put_loop)->Iterations(PRESENT_FRAMES)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_bare_put_loop_two_attribute_reads)->Iterations(PRESENT_FRAMES)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_xdpy_present)->Iterations(PRESENT_FRAMES)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef QUON_HAVE_XSHM
+#include <X11/extensions/XShm.h>
+#endif
 #include <sys/socket.h>
 
 #include <chrono>
@@ -72,6 +75,18 @@ int __wrap_XFlush(::Display* connection)
     Meter meter(XCALL_FLUSH);
     return __real_XFlush(connection);
 }
+
+#ifdef QUON_HAVE_XSHM
+Bool __real_XShmPutImage(::Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+
+// The shared-memory put is the put of that road.
+Bool __wrap_XShmPutImage(::Display* connection, Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx,
+                         int dy, unsigned width, unsigned height, Bool send_event)
+{
+    Meter meter(XCALL_PUT);
+    return __real_XShmPutImage(connection, drawable, gc, image, sx, sy, dx, dy, width, height, send_event);
+}
+#endif
 
 Bool __wrap_XCheckWindowEvent(::Display* connection, Window window, long mask, XEvent* event)
 {

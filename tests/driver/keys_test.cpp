@@ -71,7 +71,7 @@ TEST(KeyTable, EveryKeyIsOneEntryThatFitsTheOverlay)
         EXPECT_TRUE(bytes.insert(c.key).second) << "two entries for byte " << int(c.key);
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_NE(c.act, nullptr) << c.name;
-        EXPECT_EQ(keys_find(c.key), &c) << c.name;
+        EXPECT_EQ(keys_find(c.key, c.keysym), &c) << c.name;
         EXPECT_LE(width + 1 + std::strlen(c.does), static_cast<size_t>(HELP_OVERLAY_COLUMNS))
             << c.name << ": \"" << c.does << "\" is too long for a line of the help overlay";
         EXPECT_LE(std::strlen(c.name), width);

@@ -91,7 +91,7 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(const std::string& screen, const std::vector<std::string>& extra, const std::vector<std::string>& launcher)
 {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -102,8 +102,15 @@ Xvfb::Xvfb()
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        std::vector<std::string> words = launcher;
+        for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                                 "-noreset"})
+            words.push_back(word);
+        words.insert(words.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);

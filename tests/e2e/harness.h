@@ -15,10 +15,13 @@
 
 namespace e2e {
 
-// A private X server on a display number of its own (Xvfb -displayfd).
+// A private X server on a display number of its own (Xvfb -displayfd),
+// its screen given as Xvfb takes it: WIDTHxHEIGHTxDEPTH; `extra` arguments
+// go after Xvfb's own, and a `launcher` command (unshare --ipc, say) runs it.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& screen = "640x480x24", const std::vector<std::string>& extra = {},
+                  const std::vector<std::string>& launcher = {});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -2,14 +2,12 @@
 // process: frames must not leave them queued.
 #include <gtest/gtest.h>
 
-// The demo's records first: Xlib's Display and Font typedefs clash with
-// their names and are renamed here.
 #include "driver/demo.h"
 #include "platform/xdpy.h"
-
+#include "platform/xnames.h"
+// Xlib's names as the platform meets them (XDisplay, XFont).
 #define Display XDisplay
 #define Font XFont
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -72,3 +73,62 @@ TEST(DemoWithoutServer, ExitsOneNamingTheDisplay)
     EXPECT_NE(message.find("\":987\""), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
+
+namespace {
+
+std::string command_output(const std::string& command)
+{
+    std::string text;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+        pclose(out);
+    }
+    return text;
+}
+
+}  // namespace
+
+// What desktops read from the window, read back by X.Org's own xprop.
+TEST_F(DemoWindow, CarriesClassPidIconAndTheCloseProtocol)
+{
+    const std::string version = command_output("xprop -display " + server.name() + " -version 2>&1");
+    ASSERT_EQ(version.rfind("xprop ", 0), 0u) << "xprop is not X.Org's xprop: " << version;
+    const std::string shown = command_output("xprop -display " + server.name() + " -id " + std::to_string(window) +
+                                             " WM_CLASS _NET_WM_PID WM_PROTOCOLS _NET_WM_ICON WM_NAME 2>&1");
+    EXPECT_NE(shown.find("WM_CLASS(STRING) = \"quondemo\", \"Quondemo\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("_NET_WM_PID(CARDINAL) = " + std::to_string(demo->pid()) + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Icon (16 x 16)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Icon (64 x 64)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("WM_NAME(STRING) = \"QUONVIEW\""), std::string::npos) << shown;
+}
+
+// The close button of a title bar: the window manager sends WM_DELETE_WINDOW,
+// and the demo ends as Escape ends it, also while it is paused.
+class CloseButton : public DemoWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(CloseButton, EndsTheProgramWithStatusZero)
+{
+    ::Display* x = server.connection();
+    if (GetParam()) {
+        e2e::press_key(x, window, XK_p);
+        std::this_thread::sleep_for(300ms);
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XSync(x, False);
+    const e2e::ExitResult result = demo->wait_exit(10s);
+    ASSERT_TRUE(result.exited) << "still running after WM_DELETE_WINDOW";
+    EXPECT_EQ(result.status, 0) << demo->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, CloseButton, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Paused" : "Running"; });

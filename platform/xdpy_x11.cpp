@@ -1,0 +1,568 @@
+// The display on an X server: the window, its properties for the desktop,
+// zoom and fullscreen, and the frame's road into the window, through shared
+// memory (MIT-SHM) where the server allows it, else through the socket.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "assets/assets.h"
+#include "base/hugepool.h"
+#include "image/pnm.h"
+#include "platform/pixcopy.h"
+#include "platform/xdpy_backend.h"
+#include "platform/xnames.h"
+
+#ifdef QUON_HAVE_XSHM
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
+
+namespace {
+
+constexpr uint32_t BORDER_PIXEL = 0xFFFFFF;
+constexpr uint32_t BACKGROUND_PIXEL = 0x0080FF;
+
+// Where the frame sits in the window: its scale and the black border left
+// and above it.
+struct Placement {
+    int32_t scale;
+    int32_t x;
+    int32_t y;
+};
+
+struct X11State {
+    XDisplay* connection;
+    Window window;
+    Window root;
+    int screen;
+    GC gc;
+    Visual* visual;
+    int depth;
+    PixelLayout layout;
+    XWindowAttributes attributes;
+    XImage* transfer;
+    Placement placement = {1, 0, 0};   // of the last frame shown
+    bool black_background;
+    int32_t zoom = 1;
+    bool fullscreen;       // asked of the window manager
+    bool fullscreen_refusal_said;
+    bool close_requested;
+    Atom wm_protocols;
+    Atom wm_delete_window;
+    // Shared memory: usable until attaching fails; the segment of the
+    // transfer image, and whether the server still reads from it.
+    bool shm_usable;
+    bool transfer_in_shm;
+    bool put_pending;
+    int completion_type;
+#ifdef QUON_HAVE_XSHM
+    XShmSegmentInfo segment;
+#endif
+    // Errors expected by the request in flight (attaching the segment):
+    // recorded here instead of reported.
+    bool catching;
+    int caught;
+};
+
+X11State x11;
+
+int root_depth() { return x11.connection ? DefaultDepth(x11.connection, 0) : 24; }
+
+// A lost connection cannot be ridden out: every later call would fail. Say so
+// in one line and end, rather than Xlib's several lines or a spin on a dead
+// socket. The exit handlers run (a recording is finished), as they do after
+// Xlib's own handler.
+int connection_lost(XDisplay* connection)
+{
+    std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// A refused request (the window shrunk by the user under a put, say) costs
+// one frame, not the program: Xlib's default handler would end it. Only a
+// window that another client destroyed cannot come back: then the program
+// ends, in one line.
+int request_refused(XDisplay*, XErrorEvent* error)
+{
+    if (x11.catching) {
+        x11.caught = error->error_code;
+        return 0;
+    }
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && x11.window &&
+        error->resourceid == x11.window) {
+        std::fprintf(stderr, "quondemo: the window was destroyed by another X client\n");
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    xdpy_error();
+    return 0;
+}
+
+// The pixel layout of the server's default visual, or a line and exit: the
+// frames could only be shown wrong (or written past the transfer image).
+void take_pixel_layout()
+{
+    const char* why = nullptr;
+    int bits_per_pixel = 0;
+    int count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(x11.connection, &count)) {
+        for (int i = 0; i < count; i++)
+            if (formats[i].depth == x11.depth) bits_per_pixel = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    if (x11.visual->c_class != TrueColor)
+        why = "not TrueColor";
+    else if (bits_per_pixel != 16 && bits_per_pixel != 32)
+        why = "not 16 or 32 bits per pixel";
+    else {
+        const bool ours = ImageByteOrder(x11.connection) == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+        if (!pixcopy_layout(&x11.layout, bits_per_pixel / 8, static_cast<uint32_t>(x11.visual->red_mask),
+                            static_cast<uint32_t>(x11.visual->green_mask),
+                            static_cast<uint32_t>(x11.visual->blue_mask), !ours))
+            why = "channel masks it cannot use";
+    }
+    if (!why) return;
+    std::fprintf(stderr,
+                 "quondemo: the X display \"%s\" has a visual of depth %d, %d bits per pixel, %s; "
+                 "quondemo shows its frames on TrueColor visuals of 16 or 32 bits per pixel only\n",
+                 DisplayString(x11.connection), x11.depth, bits_per_pixel, why);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+Atom atom(const char* name) { return XInternAtom(x11.connection, name, False); }
+
+// The icon from the program's own pictures, in _NET_WM_ICON's layout: width,
+// height, then ARGB pixels, for each size; black is transparent. The
+// pointer arrow at 16 and the first letter of the colour logo at 64.
+void set_icon()
+{
+    std::vector<unsigned long> data;
+    auto add = [&data](const Image* picture, int32_t x0, int32_t y0, int32_t side) {
+        if (!picture) return;
+        data.push_back(static_cast<unsigned long>(side));
+        data.push_back(static_cast<unsigned long>(side));
+        for (int32_t y = 0; y < side; y++)
+            for (int32_t x = 0; x < side; x++) {
+                const uint32_t p = img_get_pixel(picture, x0 + x, y0 + y) & 0xFFFFFF;
+                data.push_back(p ? 0xFF000000ul | p : 0);
+            }
+    };
+    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    Image* logo = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    add(arrow, 0, 0, 16);
+    add(logo, 6, 32, 64);
+    img_destroy(&arrow);
+    img_destroy(&logo);
+    if (data.empty()) return;
+    XChangeProperty(x11.connection, x11.window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+// What desktops read: the class, the process and its machine, the icon, and
+// the close button's protocol.
+void set_desktop_properties()
+{
+    XClassHint hint;
+    hint.res_name = const_cast<char*>("quondemo");
+    hint.res_class = const_cast<char*>("Quondemo");
+    XSetClassHint(x11.connection, x11.window, &hint);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine;
+        char* list[] = {host};
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(x11.connection, x11.window, &machine);
+            XFree(machine.value);
+        }
+    }
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(x11.connection, x11.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    set_icon();
+    x11.wm_protocols = atom("WM_PROTOCOLS");
+    x11.wm_delete_window = atom("WM_DELETE_WINDOW");
+    XSetWMProtocols(x11.connection, x11.window, &x11.wm_delete_window, 1);
+}
+
+// A window manager that keeps EWMH's promise: its check window names
+// itself, and its supported list holds the fullscreen state.
+bool wm_supports_fullscreen()
+{
+    auto window_property = [](Window window, Atom name, Atom type, std::vector<unsigned long>* out) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        x11.catching = true;
+        x11.caught = 0;
+        const int status = XGetWindowProperty(x11.connection, window, name, 0, 1024, False, type, &actual, &format,
+                                              &count, &after, &value);
+        x11.catching = false;
+        const bool ok = status == Success && x11.caught == 0 && value && actual == type && format == 32;
+        if (ok) out->assign(reinterpret_cast<unsigned long*>(value), reinterpret_cast<unsigned long*>(value) + count);
+        if (value) XFree(value);
+        return ok && !out->empty();
+    };
+    const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+    std::vector<unsigned long> wm, self, supported;
+    if (!window_property(x11.root, check, XA_WINDOW, &wm)) return false;
+    if (!window_property(static_cast<Window>(wm[0]), check, XA_WINDOW, &self) || self[0] != wm[0]) return false;
+    if (!window_property(x11.root, atom("_NET_SUPPORTED"), XA_ATOM, &supported)) return false;
+    const Atom fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
+    return std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+}
+
+bool fullscreen_possible()
+{
+    if (wm_supports_fullscreen()) return true;
+    if (!x11.fullscreen_refusal_said) {
+        std::fprintf(stderr, "quondemo: fullscreen needs a window manager that supports "
+                             "_NET_WM_STATE_FULLSCREEN; there is none, the window stays as it is\n");
+        x11.fullscreen_refusal_said = true;
+    }
+    return false;
+}
+
+// EWMH: a mapped window asks the window manager through the root window.
+void send_fullscreen(bool on)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = x11.window;
+    event.xclient.message_type = atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;   // add / remove
+    event.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[3] = 1;   // from a normal application
+    XSendEvent(x11.connection, x11.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x11.connection);
+}
+
+void set_background(bool black)
+{
+    if (x11.black_background == black) return;
+    x11.black_background = black;
+    XSetWindowBackground(x11.connection, x11.window, black ? 0 : BACKGROUND_PIXEL);
+}
+
+// Shared memory only makes sense when client and server share the machine.
+bool shm_allowed()
+{
+#ifdef QUON_HAVE_XSHM
+    const char* off = std::getenv("QUON_NO_SHM");
+    if (off && *off && std::strcmp(off, "0") != 0) return false;
+    const char* name = DisplayString(x11.connection);
+    const bool local = name[0] == ':' || std::strncmp(name, "unix:", 5) == 0;
+    return local && XShmQueryExtension(x11.connection);
+#else
+    return false;
+#endif
+}
+
+// The server may still read the segment of the last put: wait for its
+// completion event (a round trip after a long silence).
+void wait_for_put()
+{
+#ifdef QUON_HAVE_XSHM
+    if (!x11.put_pending) return;
+    XEvent event;
+    while (!XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
+        pollfd ready = {ConnectionNumber(x11.connection), POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            // After a round trip the server has done the put, whatever came
+            // of its event.
+            XSync(x11.connection, False);
+            XCheckTypedEvent(x11.connection, x11.completion_type, &event);
+            break;
+        }
+    }
+    x11.put_pending = false;
+#endif
+}
+
+void drop_transfer()
+{
+    if (!x11.transfer) return;
+    wait_for_put();
+#ifdef QUON_HAVE_XSHM
+    if (x11.transfer_in_shm) {
+        XShmDetach(x11.connection, &x11.segment);
+        XSync(x11.connection, False);
+        shmdt(x11.segment.shmaddr);
+        x11.transfer->data = nullptr;
+        XDestroyImage(x11.transfer);
+        x11.transfer = nullptr;
+        x11.transfer_in_shm = false;
+        return;
+    }
+#endif
+    hugepool_free(x11.transfer->data);
+    x11.transfer->data = nullptr;
+    XDestroyImage(x11.transfer);
+    x11.transfer = nullptr;
+}
+
+#ifdef QUON_HAVE_XSHM
+// The transfer image in a shared segment the server attaches; null when it
+// refuses (a display that is not really local answers with an error).
+XImage* shm_transfer(unsigned width, unsigned height)
+{
+    XImage* image = XShmCreateImage(x11.connection, x11.visual, static_cast<unsigned>(x11.depth), ZPixmap, nullptr,
+                                    &x11.segment, width, height);
+    if (!image) return nullptr;
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
+    x11.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (x11.segment.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    void* address = shmat(x11.segment.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(x11.segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        return nullptr;
+    }
+    x11.segment.shmaddr = image->data = static_cast<char*>(address);
+    x11.segment.readOnly = False;
+    XSync(x11.connection, False);
+    x11.catching = true;
+    x11.caught = 0;
+    const bool attached = XShmAttach(x11.connection, &x11.segment);
+    XSync(x11.connection, False);
+    x11.catching = false;
+    // Marked for removal now, it goes when both sides have let go, even if
+    // the program is killed.
+    shmctl(x11.segment.shmid, IPC_RMID, nullptr);
+    if (!attached || x11.caught) {
+        shmdt(address);
+        image->data = nullptr;
+        XDestroyImage(image);
+        return nullptr;
+    }
+    x11.completion_type = XShmGetEventBase(x11.connection) + ShmCompletion;
+    return image;
+}
+#endif
+
+// A transfer image of the given size, in shared memory where possible.
+bool make_transfer(unsigned width, unsigned height)
+{
+#ifdef QUON_HAVE_XSHM
+    if (x11.shm_usable) {
+        x11.transfer = shm_transfer(width, height);
+        if (x11.transfer) {
+            x11.transfer_in_shm = true;
+            return true;
+        }
+        x11.shm_usable = false;   // the socket from now on
+    }
+#endif
+    x11.transfer = XCreateImage(x11.connection, x11.visual, static_cast<unsigned>(x11.depth), ZPixmap, 0, nullptr,
+                                width, height, 32, 0);
+    if (!x11.transfer) return false;
+    x11.transfer->data = static_cast<char*>(
+        hugepool_buffer(static_cast<size_t>(x11.transfer->bytes_per_line) * height));
+    if (!x11.transfer->data) {
+        XDestroyImage(x11.transfer);
+        x11.transfer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The scale and border of a frame in the window as it is now: the zoom in a
+// window, the largest scale that fits in fullscreen, centred.
+Placement place(const Image* frame)
+{
+    if (!x11.fullscreen) return {x11.zoom, 0, 0};
+    const int32_t fit = std::min(x11.attributes.width / std::max(frame->width, 1),
+                                 x11.attributes.height / std::max(frame->height, 1));
+    const int32_t scale = std::clamp(fit, 1, PIXCOPY_MAX_SCALE);
+    return {scale, std::max(0, (x11.attributes.width - frame->width * scale) / 2),
+            std::max(0, (x11.attributes.height - frame->height * scale) / 2)};
+}
+
+bool x11_open(Display*)
+{
+    if (!x11.connection) {
+        x11.connection = XOpenDisplay(nullptr);
+        if (!x11.connection) return false;
+        XSetIOErrorHandler(connection_lost);
+        XSetErrorHandler(request_refused);
+        // Room for a whole frame in the socket: a put of 256 KiB then goes out
+        // in one write instead of waiting half-way for the server to read
+        // (measured: ~60 us less CPU a frame on Xvfb). The kernel keeps its
+        // own cap; a refusal leaves the default.
+        const int frame_room = 1 << 20;
+        setsockopt(ConnectionNumber(x11.connection), SOL_SOCKET, SO_SNDBUF, &frame_room, sizeof frame_room);
+    }
+    x11.screen = DefaultScreen(x11.connection);
+    x11.root = RootWindow(x11.connection, x11.screen);
+    x11.gc = DefaultGC(x11.connection, x11.screen);
+    x11.visual = DefaultVisual(x11.connection, x11.screen);
+    x11.depth = DefaultDepth(x11.connection, x11.screen);
+    take_pixel_layout();
+    x11.window = XCreateSimpleWindow(x11.connection, x11.root, 0, 0, 256, 256, 2, BORDER_PIXEL, BACKGROUND_PIXEL);
+    if (!x11.window) return false;
+    x11.black_background = false;
+    x11.placement = {x11.zoom, 0, 0};
+    set_desktop_properties();
+    XStoreName(x11.connection, x11.window, "QUONVIEW");
+    // Asked for at start, fullscreen is the window's state before it maps.
+    if (x11.fullscreen) {
+        x11.fullscreen = fullscreen_possible();
+        if (x11.fullscreen) {
+            const Atom state = atom("_NET_WM_STATE_FULLSCREEN");
+            XChangeProperty(x11.connection, x11.window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&state), 1);
+            set_background(true);
+        }
+    }
+    x11.shm_usable = shm_allowed();
+    XFlush(x11.connection);
+    XMapWindow(x11.connection, x11.window);
+    XRaiseWindow(x11.connection, x11.window);
+    XFlush(x11.connection);
+    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK);
+    return true;
+}
+
+void x11_resize(Display* record, int32_t width, int32_t height)
+{
+    if (!x11.connection || !x11.window) {
+        xdpy_error();
+        return;
+    }
+    const int32_t w = width * x11.zoom;
+    const int32_t h = height * x11.zoom;
+    XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
+                  static_cast<unsigned>(std::max(h, 1)));
+    XFlush(x11.connection);
+    record->depth = root_depth();
+    record->width = w;
+    record->height = h;
+    XFlush(x11.connection);
+}
+
+// A window resized by hand goes back to the frame's size at the zoom; in
+// fullscreen the window manager sets the size.
+void x11_fit(Display* record, const Image* frame)
+{
+    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
+    if (x11.fullscreen) return;
+    const int32_t w = frame->width * x11.zoom;
+    const int32_t h = frame->height * x11.zoom;
+    if (w != record->width || h != record->height || w != x11.attributes.width || h != x11.attributes.height)
+        x11_resize(record, frame->width, frame->height);
+}
+
+void x11_show(Display*, const Image* frame)
+{
+    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
+    if (x11.attributes.map_state != IsViewable) return;
+
+    const Placement placement = place(frame);
+    if (placement.scale != x11.placement.scale || placement.x != x11.placement.x ||
+        placement.y != x11.placement.y) {
+        // Black around a centred frame; the old picture, elsewhere, goes.
+        set_background(x11.fullscreen);
+        if (x11.fullscreen) XClearWindow(x11.connection, x11.window);
+        x11.placement = placement;
+    } else if (!x11.fullscreen) {
+        set_background(false);
+    }
+    const unsigned width = static_cast<unsigned>(frame->width * placement.scale);
+    const unsigned height = static_cast<unsigned>(frame->height * placement.scale);
+    // The transfer image follows the frame's size and scale.
+    if (x11.transfer && (static_cast<unsigned>(x11.transfer->width) != width ||
+                         static_cast<unsigned>(x11.transfer->height) != height))
+        drop_transfer();
+    if (!x11.transfer && !make_transfer(width, height)) {
+        xdpy_error();
+        return;
+    }
+    XFlush(x11.connection);
+    wait_for_put();
+    pixcopy_frame(frame, &x11.layout, placement.scale, reinterpret_cast<uint8_t*>(x11.transfer->data),
+                  static_cast<size_t>(x11.transfer->bytes_per_line));
+#ifdef QUON_HAVE_XSHM
+    if (x11.transfer_in_shm) {
+        XShmPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height,
+                     True);
+        x11.put_pending = true;
+        XFlush(x11.connection);
+        return;
+    }
+#endif
+    XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height);
+    XFlush(x11.connection);
+}
+
+void x11_close() { x11.window = 0; }
+
+}  // namespace
+
+const XdpyBackend XDPY_X11_BACKEND = {x11_open, x11_resize, x11_fit, x11_show, x11_close};
+
+void* xdpy_connection() { return xdpy_is_headless() ? nullptr : x11.connection; }
+unsigned long xdpy_window() { return xdpy_is_headless() ? 0 : x11.window; }
+
+const char* xdpy_display_name() { return XDisplayName(nullptr); }
+
+void xdpy_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
+int32_t xdpy_zoom() { return x11.zoom; }
+
+void xdpy_set_fullscreen(bool on)
+{
+    if (!x11.connection || !x11.window || xdpy_is_headless()) {
+        x11.fullscreen = on;   // the start state, taken by the open
+        return;
+    }
+    if (on == x11.fullscreen) return;
+    if (on && !fullscreen_possible()) return;
+    x11.fullscreen = on;
+    if (on) set_background(true);
+    send_fullscreen(on);
+}
+
+void xdpy_toggle_fullscreen()
+{
+    if (xdpy_is_headless() || !x11.window) return;
+    xdpy_set_fullscreen(!x11.fullscreen);
+}
+
+bool xdpy_fullscreen() { return x11.fullscreen && !xdpy_is_headless(); }
+
+void xdpy_to_frame(int32_t* x, int32_t* y)
+{
+    if (xdpy_is_headless() || !x || !y) return;
+    const Placement& p = x11.placement;
+    // Rounded down, so that the border's last pixel is -1, not 0.
+    auto down = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    *x = down(*x - p.x, p.scale);
+    *y = down(*y - p.y, p.scale);
+}
+
+bool xdpy_close_requested()
+{
+    if (x11.close_requested || xdpy_is_headless() || !x11.connection || !x11.window) return x11.close_requested;
+    // Client messages come unasked; taken here, none piles up.
+    XEvent event;
+    while (XCheckTypedWindowEvent(x11.connection, x11.window, ClientMessage, &event))
+        if (event.xclient.message_type == x11.wm_protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == x11.wm_delete_window)
+            x11.close_requested = true;
+    return x11.close_requested;
+}
+
+bool xdpy_uses_shm() { return !xdpy_is_headless() && (x11.transfer ? x11.transfer_in_shm : x11.shm_usable); }
