@@ -23,6 +23,7 @@
 
 #include "platform/xdpy.h"
 #include "platform/xkbd.h"
+#include "support/headless.h"
 
 using namespace std::chrono_literals;
 
@@ -217,6 +218,8 @@ TEST_F(RunningDemo, SoundDeviceVanishingMidRunLeavesItRunningSilently)
 // stay queued, one per key, for the length of the run.
 TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
 {
+    // The display it opens stays this process's for good.
+    if (!test_has_process_to_itself()) return;
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     setenv("DISPLAY", server.name().c_str(), 1);

@@ -72,3 +72,12 @@ bool headless_rerun_alone(const char* name)
     }
     return exited_zero(child);
 }
+
+bool test_has_process_to_itself()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    if (GTEST_FLAG_GET(filter) == name) return true;
+    EXPECT_TRUE(headless_rerun_alone(name.c_str())) << name << " failed in a process of its own";
+    return false;
+}

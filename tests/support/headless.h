@@ -22,3 +22,9 @@ bool headless_in_fresh_start(const std::function<void()>& checks);
 // program, for a test that needs the whole process to itself; true when it
 // passed there.
 bool headless_rerun_alone(const char* name);
+
+// For a test that needs the process to itself (it opens the X display in
+// this process, or needs the start-up untouched): true when this process
+// runs that one test; otherwise it runs the test again alone, counts that
+// run's outcome as this test's, and returns false.
+bool test_has_process_to_itself();
