@@ -273,11 +273,12 @@ bool codec_takes(const AVPixelFormat* formats, AVPixelFormat wanted)
 void set_video_defaults(AVCodecContext* c, const char* name)
 {
     if (std::strcmp(name, "ffv1") == 0) {
-        // Version 3 with slices lets the encoder use several cores.
+        // Version 3 with slices lets the encoder use the cores there are
+        // (thread count 0: as many as the machine has).
         av_opt_set(c, "level", "3", AV_OPT_SEARCH_CHILDREN);
         av_opt_set(c, "slices", "16", AV_OPT_SEARCH_CHILDREN);
         av_opt_set(c, "slicecrc", "1", AV_OPT_SEARCH_CHILDREN);
-        c->thread_count = 16;
+        c->thread_count = 0;
     } else if (std::strcmp(name, "libx264") == 0) {
         av_opt_set(c, "preset", "superfast", AV_OPT_SEARCH_CHILDREN);
         av_opt_set(c, "crf", "18", AV_OPT_SEARCH_CHILDREN);
