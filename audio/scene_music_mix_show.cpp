@@ -37,8 +37,8 @@ void mixshow_prepare_view(Image*& view, SamDraw*& draw, SampleFile*& source)
         draw->source = source;
     }
     draw->background = static_cast<uint32_t>(rand()) & 0x3F3F3Fu;
-    draw->wave_colour = scene_light_colour(static_cast<uint32_t>(rand()));
-    draw->marker_colour = scene_light_colour(static_cast<uint32_t>(rand()));
+    draw->wave_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
+    draw->marker_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     draw->first = 0;
     draw->last = mix() ? mix()->count : 0;
 }
@@ -56,7 +56,7 @@ void mixshow_setup()
     display_settings.rasters = 0;
     display_settings.background = 0;
     if (logo_fly) {
-        logo_fly->colour = scene_light_colour(static_cast<uint32_t>(rand()));
+        logo_fly->colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
         logo_fly->x = DEMO_WIDTH - 64;
         logo_fly->y = DEMO_HEIGHT - 16;
     }

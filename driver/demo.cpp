@@ -190,7 +190,7 @@ void demo_start()
 
     // 15. The group word bouncing on the bottom line, in a light colour.
     logo_fly = logofly_new();
-    const uint32_t fly_colour = scene_light_colour(static_cast<uint32_t>(rand()));
+    const uint32_t fly_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     if (logo_fly) {
         logo_fly->text = DEMO_GROUP_WORD;
         logo_fly->font = line_font16;

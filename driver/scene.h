@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "image/img.h"
+#include "image/rgb.h"
 
 struct Font;
 struct LineFont;
@@ -34,9 +35,6 @@ constexpr int32_t DEMO_HEIGHT = 256;
 
 // The group's word, on the logo fly and in the overlays.
 inline constexpr char DEMO_GROUP_WORD[] = "QUON";
-
-// A light colour from one draw of rand() or random(): every channel 0x80 ... 0xFF.
-constexpr uint32_t scene_light_colour(uint32_t draw) { return (draw & 0x7F7F7Fu) + 0x808080u; }
 
 // ---------------------------------------------------------------------------
 // The frame.

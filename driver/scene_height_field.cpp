@@ -113,7 +113,7 @@ void scene_height_field()
     demo_fade_out();
     demo_set_look(0x080808, 0, 1);
     height_field_reset();
-    if (logo_fly) logo_fly->colour = scene_light_colour(static_cast<uint32_t>(rand()));
+    if (logo_fly) logo_fly->colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     display_settings.background = 0xFFFFFF;
     current_title = "HEIGHT FIELD";
     for (int32_t frame = 0; frame < 501; frame++) {

@@ -23,7 +23,7 @@ int32_t aquarella_countdown = 0;
 // Light or dark with even odds: an odd draw picks light.
 uint32_t light_or_dark()
 {
-    if (random() & 1) return scene_light_colour(static_cast<uint32_t>(random()));
+    if (random() & 1) return imgfx_light_rgb(static_cast<uint32_t>(random()));
     return static_cast<uint32_t>(random()) & 0x7F7F7Fu;
 }
 
@@ -82,7 +82,7 @@ bool aquarella_fill_call()
     const int32_t start_y = rand() % DEMO_HEIGHT;
     int32_t x, y;
     if (!fill_find_seed(aquarella_canvas, aquarella_ground, start_x, start_y, &x, &y)) return false;
-    fill_start(aquarella_fill, x, y, scene_light_colour(static_cast<uint32_t>(rand())));
+    fill_start(aquarella_fill, x, y, imgfx_light_rgb(static_cast<uint32_t>(rand())));
     return true;
 }
 

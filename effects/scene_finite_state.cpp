@@ -106,7 +106,7 @@ void finite_state_setup()
     demo_set_look(static_cast<uint32_t>(rand() & 63) * 0x010101u + 0x202020u, 0, 1);
     display_settings.rasters = 0;
     display_settings.background = 0x000000;
-    const uint32_t fly_colour = scene_light_colour(static_cast<uint32_t>(rand()));
+    const uint32_t fly_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     if (logo_fly) logo_fly->colour = fly_colour;
 
     scene_renew_stars(&landscape_stars, 256, 6);

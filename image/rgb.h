@@ -22,6 +22,9 @@ constexpr uint32_t imgfx_add_rgb(uint32_t a, uint32_t b)
     return (r > 255 ? 255 : r) << 16 | (g > 255 ? 255 : g) << 8 | (bl > 255 ? 255 : bl);
 }
 
+// A light colour from one draw of rand() or random(): every channel 0x80 ... 0xFF.
+constexpr uint32_t imgfx_light_rgb(uint32_t draw) { return (draw & 0x7F7F7Fu) + 0x808080u; }
+
 // Per-channel difference a - b, clamped at 0.
 constexpr uint32_t imgfx_sub_rgb(uint32_t a, uint32_t b)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "image/rgb.h"
 #include "vector/obj2d.h"
 
 Diagnostics lfont_diagnostics = {"LFONT Error.", false};
@@ -60,7 +61,7 @@ void lfont_random_colours(LineFont* font)
     if (!lfont_usable(font)) return;
     for (int32_t i = 0; i < font->glyphs->count; i++)
         if (Obj2D* glyph = lfont_glyph(font, i))
-            obj2d_set_colour(glyph, (static_cast<uint32_t>(rand()) & 0x7F7F7F) | 0x808080);
+            obj2d_set_colour(glyph, imgfx_light_rgb(static_cast<uint32_t>(rand())));
 }
 
 int32_t lfont_draw_char(LineFont* font, int32_t code)
