@@ -340,9 +340,11 @@ TEST_F(Recording, ClosingTheWindowFinishesTheRecording)
     EXPECT_GT(frames, 40);
     // The trailer holds the length: a file cut short would have none.
     EXPECT_NE(ffmpeg_tools::probe(file, "", "duration"), "N/A");
-    // and it agrees with the sound the file holds.
+    // and it agrees with the sound the file holds. The connection can go
+    // between a frame's presentation and its block, so the last frame may
+    // end one block after the sound: within two blocks, not more.
     EXPECT_NEAR(ffmpeg_tools::sound_end(file), static_cast<double>(ffmpeg_tools::decode_sound(file).size()) / 44100.0,
-                BLOCK_SECONDS);
+                2 * BLOCK_SECONDS);
 }
 
 }  // namespace
