@@ -415,32 +415,36 @@ namespace {
 using GlowRows = void(const uint32_t*, uint32_t*, int64_t, int64_t, int32_t);
 using BlurRows = void(const uint32_t*, uint32_t*, int64_t, int64_t);
 
-GlowRows* glow_rows_in_use(int64_t w)
+// Images narrower than the block rows go pixel row by pixel row.
+void glow_rows_narrow(const uint32_t* s, uint32_t* d, int64_t w, int64_t h, int32_t shift)
 {
-#if defined(WIDE_X86)
-    if (wide_build() == WideBuild::avx512) return glow_rows_avx512;
-#endif
-#if defined(__SSE2__)
-    if (w >= BLOCK_ROW_MIN) return wide_pick(glow_rows_plain, glow_rows_avx2, glow_rows_plain);
-#endif
-    (void)w;
-    return [](const uint32_t* s, uint32_t* d, int64_t width, int64_t h, int32_t shift) {
-        for (int64_t y = 0; y < h; y++) glow_row_plain(s + y * width, d + y * width, width, shift);
-    };
+    for (int64_t y = 0; y < h; y++) glow_row_plain(s + y * w, d + y * w, w, shift);
 }
 
-BlurRows* blur_rows_in_use(int64_t w)
+void blur_rows_narrow(const uint32_t* s, uint32_t* d, int64_t w, int64_t h)
+{
+    for (int64_t y = 0; y < h; y++) blur_row_plain(s + y * w, d + y * w, w);
+}
+
+struct FilterRows {
+    GlowRows* glow;
+    BlurRows* blur;
+};
+
+// Both filters' rows as the build in use gives them: AVX-512 takes any
+// width, the plain and AVX2 block rows need BLOCK_ROW_MIN pixels.
+FilterRows filter_rows_in_use(int64_t w)
 {
 #if defined(WIDE_X86)
-    if (wide_build() == WideBuild::avx512) return blur_rows_avx512;
+    if (wide_build() == WideBuild::avx512) return {glow_rows_avx512, blur_rows_avx512};
 #endif
 #if defined(__SSE2__)
-    if (w >= BLOCK_ROW_MIN) return wide_pick(blur_rows_plain, blur_rows_avx2, blur_rows_plain);
+    if (w >= BLOCK_ROW_MIN)
+        return wide_build() == WideBuild::avx2 ? FilterRows{glow_rows_avx2, blur_rows_avx2}
+                                               : FilterRows{glow_rows_plain, blur_rows_plain};
 #endif
     (void)w;
-    return [](const uint32_t* s, uint32_t* d, int64_t width, int64_t h) {
-        for (int64_t y = 0; y < h; y++) blur_row_plain(s + y * width, d + y * width, width);
-    };
+    return {glow_rows_narrow, blur_rows_narrow};
 }
 
 // Rows up to this width are glowed into a buffer on the stack.
@@ -453,7 +457,7 @@ void imgfx_glow(const Image* source, Image* destination, int32_t shift)
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_glow_plain(source, destination, shift);
     const int64_t w = source->width, h = source->height;
-    glow_rows_in_use(w)(source->pixels, destination->pixels, w, h, glow_shift(shift));
+    filter_rows_in_use(w).glow(source->pixels, destination->pixels, w, h, glow_shift(shift));
 }
 
 void imgfx_blur(const Image* source, Image* destination)
@@ -461,7 +465,7 @@ void imgfx_blur(const Image* source, Image* destination)
     if (!img_usable_as(source, imgfx_diagnostics) || !img_usable_as(destination, imgfx_diagnostics)) return;
     if (!fast_pair(source, destination)) return imgfx_blur_plain(source, destination);
     const int64_t w = source->width, h = source->height;
-    blur_rows_in_use(w)(source->pixels, destination->pixels, w, h);
+    filter_rows_in_use(w).blur(source->pixels, destination->pixels, w, h);
 }
 
 void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift)
@@ -485,8 +489,9 @@ void imgfx_glow_blur(const Image* source, Image* destination, int32_t shift)
     if (wide_build() == WideBuild::avx512)
         return glow_blur_rows_avx512(source->pixels, destination->pixels, w, h, shift);
 #endif
-    GlowRows* glow = glow_rows_in_use(w);
-    BlurRows* blur = blur_rows_in_use(w);
+    const FilterRows rows_in_use = filter_rows_in_use(w);
+    GlowRows* glow = rows_in_use.glow;
+    BlurRows* blur = rows_in_use.blur;
     // Both filters work along rows only: each row is glowed into a buffer
     // that stays in the first-level cache and blurred from there, so the
     // glowed frame is never written out and read back.
