@@ -58,13 +58,11 @@ void draw_text(Image* image, const HelpPanel& panel, const PanelText& text)
     small_font->target = image;
     small_font->mode = FONT_MODE_KEYED;
     const int32_t left = panel.x + PADDING;
-    int32_t y = panel.y + PADDING;
-    draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(text.title))) / 2, y,
-              text.title);
-    y += CELL + TITLE_GAP;
+    draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(text.title))) / 2,
+              panel.y + PADDING, text.title);
     const int32_t text_x = left + CELL * text.text_column;
-    const int32_t pitch = line_pitch(text.count, image->height);
-    for (size_t i = 0; i < text.count; i++, y += pitch) {
+    for (size_t i = 0; i < text.count; i++) {
+        const int32_t y = help_overlay_line_y(text.count, i, image->height);
         if (static_cast<int32_t>(i) == text.marked)
             img_fill_rect(image, panel.x + 1, y - 1, panel.width - 2, CELL + 1, MARK);
         const PanelLine line = text.line(i);
@@ -92,6 +90,12 @@ HelpPanel help_overlay_panel_of(size_t lines, int32_t frame_width, int32_t frame
     panel.x = (frame_width - panel.width) / 2;
     panel.y = (frame_height - panel.height) / 2;
     return panel;
+}
+
+int32_t help_overlay_line_y(size_t lines, size_t i, int32_t frame_height)
+{
+    const HelpPanel panel = help_overlay_panel_of(lines, DEMO_WIDTH, frame_height);
+    return panel.y + PADDING + CELL + TITLE_GAP + line_pitch(lines, frame_height) * static_cast<int32_t>(i);
 }
 
 HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height)

@@ -31,6 +31,9 @@ struct HelpPanel {
 };
 HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height);
 HelpPanel help_overlay_panel_of(size_t lines, int32_t frame_width, int32_t frame_height);
+// The top row of line i's text in a panel of `lines` lines; a marked line's
+// bar starts one row above it.
+int32_t help_overlay_line_y(size_t lines, size_t i, int32_t frame_height);
 
 // What a panel shows: a title, then lines of a name column and a text
 // that starts `text_column` characters in; the `marked` line (or none, -1)

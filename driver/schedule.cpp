@@ -8,15 +8,15 @@
 #include "driver/demo.h"
 
 const DemoScene DEMO_SCENES[] = {
-    {"stars", "STARS LIGHT 8", scene_stars_light_8, false, 407},
-    {"sort", "SORT", scene_sort, false, 378},
-    {"finite-state", "FINITE STATE", scene_finite_state, false, 2500},
-    {"scroll", "SCROLL", scene_scroll, false, 1500},
-    {"clouds", "CLOUDS", scene_clouds, false, 1282},
-    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, true, 1500},
-    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, true, 680},
-    {"height-field", "HEIGHT FIELD", scene_height_field, true, 533},
-    {"balls", "3D BALLS", scene_3d_balls, true, 750},
+    {"stars", "STARS LIGHT 8", scene_stars_light_8, 407},
+    {"sort", "SORT", scene_sort, 378},
+    {"finite-state", "FINITE STATE", scene_finite_state, 2500},
+    {"scroll", "SCROLL", scene_scroll, 1500},
+    {"clouds", "CLOUDS", scene_clouds, 1282},
+    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, 1500},
+    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, 680},
+    {"height-field", "HEIGHT FIELD", scene_height_field, 533},
+    {"balls", "3D BALLS", scene_3d_balls, 750},
 };
 
 const size_t DEMO_SCENE_COUNT = sizeof DEMO_SCENES / sizeof DEMO_SCENES[0];
@@ -28,26 +28,22 @@ struct Step {
     bool chance;   // played when random() & 15 is 0
 };
 
-const DemoScene& scene_named(const char* name) { return *schedule_find(name, std::strlen(name)); }
-
-// The demo's own order; the chances are drawn after the previous scene ended.
-const Step* own_order()
-{
-    static const Step steps[] = {
-        {&scene_named("stars"), false},    {&scene_named("sort"), false},  {&scene_named("finite-state"), false},
-        {&scene_named("sort"), false},     {&scene_named("scroll"), false}, {&scene_named("sort"), false},
-        {&scene_named("clouds"), false},   {&scene_named("sort"), false},   {&scene_named("mix-show"), true},
-        {&scene_named("aquarella"), true}, {&scene_named("height-field"), true}, {&scene_named("balls"), true},
-    };
-    return steps;
-}
-constexpr size_t OWN_ORDER_LENGTH = 12;
+// The demo's own order, by the lines of the table; each chance is drawn
+// after the previous scene ended.
+enum : size_t { STARS, SORT, FINITE_STATE, SCROLL, CLOUDS, MIX_SHOW, AQUARELLA, HEIGHT_FIELD, BALLS };
+const Step OWN_ORDER[] = {
+    {&DEMO_SCENES[STARS], false},    {&DEMO_SCENES[SORT], false},      {&DEMO_SCENES[FINITE_STATE], false},
+    {&DEMO_SCENES[SORT], false},     {&DEMO_SCENES[SCROLL], false},    {&DEMO_SCENES[SORT], false},
+    {&DEMO_SCENES[CLOUDS], false},   {&DEMO_SCENES[SORT], false},      {&DEMO_SCENES[MIX_SHOW], true},
+    {&DEMO_SCENES[AQUARELLA], true}, {&DEMO_SCENES[HEIGHT_FIELD], true}, {&DEMO_SCENES[BALLS], true},
+};
+constexpr size_t OWN_ORDER_LENGTH = sizeof OWN_ORDER / sizeof OWN_ORDER[0];
 
 constexpr size_t LIST_CAPACITY = 64;
 Step listed[LIST_CAPACITY];
 
-const Step* order = nullptr;
-size_t order_length = 0;
+const Step* order = OWN_ORDER;
+size_t order_length = OWN_ORDER_LENGTH;
 size_t position = 0;                 // the step that plays next
 const DemoScene* chosen = nullptr;   // the menu's choice, played after the running scene
 const DemoScene* running = nullptr;
@@ -57,13 +53,6 @@ void play(const DemoScene* scene)
     running = scene;
     scene->run();
     running = nullptr;
-}
-
-void use_own_order_once()
-{
-    if (order) return;
-    order = own_order();
-    order_length = OWN_ORDER_LENGTH;
 }
 
 // After a chosen scene the order goes on behind its next place in it; a
@@ -121,14 +110,16 @@ bool schedule_use_list(const char* names)
     order = listed;
     order_length = count;
     position = 0;
+    chosen = nullptr;
     return true;
 }
 
 void schedule_use_own_order()
 {
-    order = own_order();
+    order = OWN_ORDER;
     order_length = OWN_ORDER_LENGTH;
     position = 0;
+    chosen = nullptr;
 }
 
 void schedule_print_scenes(FILE* out)
@@ -144,7 +135,6 @@ void schedule_print_scenes(FILE* out)
 
 void schedule_run_next()
 {
-    use_own_order_once();
     const Step& step = order[position];
     position = (position + 1) % order_length;
     // Forcing the chances keeps their draws, so the rest of the run stays the same.
@@ -159,7 +149,6 @@ void schedule_run_next()
 
 void schedule_run_pass()
 {
-    use_own_order_once();
     do schedule_run_next();
     while (position != 0);
 }
@@ -175,7 +164,6 @@ const DemoScene* schedule_running() { return running; }
 
 int64_t schedule_expected_pass_frames()
 {
-    use_own_order_once();
     int64_t frames = 0;
     for (size_t i = 0; i < order_length; i++)
         frames += order[i].chance ? order[i].scene->frames / 16 : order[i].scene->frames;

@@ -16,9 +16,8 @@
 
 struct DemoScene {
     const char* name;     // what --scene and --list-scenes say
-    const char* title;    // as the scene shows it ("" for none)
+    const char* title;    // as the scene shows it
     void (*run)();
-    bool chance;          // one in sixteen a pass in the demo's own order
     int32_t frames;       // frames one run presents (its fades included; the aquarella's vary)
 };
 
@@ -31,7 +30,8 @@ const DemoScene* schedule_find(const char* name, size_t length);
 
 // --scene: the comma-separated names in place of the demo's own order. A
 // name that is no scene's gets one line on standard error listing the
-// names, and false; the order is then left as it was.
+// names, and false; the order is then left as it was. A new order starts
+// at its first step, and drops a choice not yet played.
 bool schedule_use_list(const char* names);
 // Back to the demo's own order, from its start.
 void schedule_use_own_order();
