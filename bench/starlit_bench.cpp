@@ -31,7 +31,7 @@ void glow_bench(benchmark::State& state, void (*glow)(Image*), int32_t reach, bo
         benchmark::DoNotOptimize(frame->pixels);
     }
     const double per = us / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = per / bench_memcpy_us();
+    state.counters["x_floor"] = per / bench_floor_us();
     state.counters["limit_x_memcpy"] = 5.0 * reach + 2;
     img_destroy(&frame);
     img_destroy(&stars);
