@@ -10,9 +10,11 @@
 // the library is included here or by the unit before this header.
 #include "base/wide.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
