@@ -3,6 +3,8 @@
 // base/wide_builds.h once per build, inside the build's namespace; no
 // include guard on purpose.
 //
+// nonzero_words(v) has bit i set when word i of v is not 0.
+//
 // Byte operations work on every byte of every word, the top byte too; the
 // loops mask it where the rule clears it.
 
@@ -42,6 +44,7 @@ WIDE_FN V replace_equal(V p, V key, V value)
     return {_mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(p.raw, key.raw), p.raw, value.raw)};
 }
 WIDE_FN bool all_zero(V a) { return _mm512_test_epi32_mask(a.raw, a.raw) == 0; }
+WIDE_FN uint32_t nonzero_words(V a) { return _mm512_test_epi32_mask(a.raw, a.raw); }
 #elif WIDE_LANE_BYTES == 32
 WIDE_FN V load(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.raw); }
@@ -64,6 +67,10 @@ WIDE_FN V replace_equal(V p, V key, V value)
     return {_mm256_blendv_epi8(p.raw, value.raw, _mm256_cmpeq_epi32(p.raw, key.raw))};
 }
 WIDE_FN bool all_zero(V a) { return _mm256_testz_si256(a.raw, a.raw) != 0; }
+WIDE_FN uint32_t nonzero_words(V a)
+{
+    return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.raw, _mm256_setzero_si256())))) & 0xFFu;
+}
 #elif defined(__SSE2__)
 WIDE_FN V load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.raw); }
@@ -84,6 +91,10 @@ WIDE_FN V select_words(__m128i mask, V yes, V no)
 WIDE_FN V unless_zero(V s, V d) { return select_words(_mm_cmpeq_epi32(s.raw, _mm_setzero_si128()), d, s); }
 WIDE_FN V replace_equal(V p, V key, V value) { return select_words(_mm_cmpeq_epi32(p.raw, key.raw), value, p); }
 WIDE_FN bool all_zero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a.raw, _mm_setzero_si128())) == 0xFFFF; }
+WIDE_FN uint32_t nonzero_words(V a)
+{
+    return ~static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a.raw, _mm_setzero_si128())))) & 0xFu;
+}
 #else
 using Words16 = uint32_t __attribute__((vector_size(16)));
 using Halves16 = uint16_t __attribute__((vector_size(16)));
@@ -127,5 +138,10 @@ WIDE_FN bool all_zero(V a)
 {
     const Words16 w = as_words(a);
     return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
+WIDE_FN uint32_t nonzero_words(V a)
+{
+    const Words16 w = as_words(a);
+    return (w[0] != 0) | (w[1] != 0) << 1 | (w[2] != 0) << 2 | (w[3] != 0) << 3;
 }
 #endif

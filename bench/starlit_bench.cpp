@@ -1,5 +1,5 @@
 // The six star-field glows on a 256 x 256 frame of scattered stars, each as
-// a ratio to memcpy of 256 KiB measured in the same run: one star in 64
+// a ratio to the floor (a vector copy of 256 KiB) measured in the same run: one star in 64
 // pixels (glowing from the stars out) and the same stars over a dim haze
 // that lights every pixel (the whole-image sum).
 #include <benchmark/benchmark.h>
