@@ -12,8 +12,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/wide.h"
-
 
 Diagnostics sample_diagnostics = {"SAMPLE error", false};
 
@@ -30,6 +28,26 @@ static bool sample_usable(const Sample* sample)
 }
 
 static int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
+
+#define WIDE_LOOPS "audio/sample_loops.inc"
+#include "base/wide_builds.h"
+
+namespace {
+using Extreme = int32_t(const int32_t*, int32_t);
+using Pairwise = void(int32_t*, const int32_t*, int32_t);
+using ByValue = void(int32_t*, int32_t, int32_t);
+constexpr WideTable<Extreme> max_table = WIDE_TABLE(run_max);
+constexpr WideTable<Extreme> min_table = WIDE_TABLE(run_min);
+constexpr WideTable<Pairwise> mul_table = WIDE_TABLE(mul_items);
+constexpr WideTable<Pairwise> add_table = WIDE_TABLE(add_items);
+constexpr WideTable<ByValue> shr_table = WIDE_TABLE(shr_items);
+constexpr WideTable<ByValue> shl_table = WIDE_TABLE(shl_items);
+constexpr WideTable<ByValue> scale_table = WIDE_TABLE(scale_items);
+constexpr WideTable<ByValue> div_pow2_table = WIDE_TABLE(div_pow2_items);
+constexpr WideTable<void(int32_t*, int32_t, int64_t, uint32_t)> normalize_table = WIDE_TABLE(normalize_items);
+int32_t run_max(const int32_t* items, int32_t n) { return max_table.in_use()(items, n); }
+int32_t run_min(const int32_t* items, int32_t n) { return min_table.in_use()(items, n); }
+}  // namespace
 
 static int32_t* sample_alloc(int32_t n)
 {
@@ -204,21 +222,6 @@ void sample_clear(Sample* sample)
 
 namespace {
 
-// Largest and smallest of n > 0 values, as loops that vectorise.
-WIDE_LOOP int32_t run_max(const int32_t* items, int32_t n)
-{
-    int32_t high = items[0];
-    for (int32_t i = 1; i < n; ++i) high = std::max(high, items[i]);
-    return high;
-}
-
-WIDE_LOOP int32_t run_min(const int32_t* items, int32_t n)
-{
-    int32_t low = items[0];
-    for (int32_t i = 1; i < n; ++i) low = std::min(low, items[i]);
-    return low;
-}
-
 // The first position of the largest value (or, with `better` reversed, the
 // smallest): the extreme of every block of 256 first, then a plain search of
 // the first block that reached the winning value.
@@ -266,24 +269,16 @@ int32_t sample_min(const Sample* sample)
     return run_min(sample->items, sample->count);
 }
 
-WIDE_LOOP void sample_mul(Sample* sample, const Sample* other)
+void sample_mul(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
-    const int32_t n = std::min(sample->count, other->count);
-    int32_t* a = sample->items;
-    const int32_t* b = other->items;
-    for (int32_t i = 0; i < n; ++i)
-        a[i] = wrap(static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(b[i]));
+    mul_table.in_use()(sample->items, other->items, std::min(sample->count, other->count));
 }
 
-WIDE_LOOP void sample_add(Sample* sample, const Sample* other)
+void sample_add(Sample* sample, const Sample* other)
 {
     if (!sample_usable(sample) || !sample_usable(other)) return;
-    const int32_t n = std::min(sample->count, other->count);
-    int32_t* a = sample->items;
-    const int32_t* b = other->items;
-    for (int32_t i = 0; i < n; ++i)
-        a[i] = wrap(static_cast<uint32_t>(a[i]) + static_cast<uint32_t>(b[i]));
+    add_table.in_use()(sample->items, other->items, std::min(sample->count, other->count));
 }
 
 // A usable Sample and a shift of 0..31.
@@ -295,32 +290,25 @@ static bool sample_shift_valid(const Sample* sample, int32_t n)
     return false;
 }
 
-WIDE_LOOP void sample_shr(Sample* sample, int32_t n)
+void sample_shr(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
-    int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    for (int32_t i = 0; i < count; ++i) items[i] >>= n;
+    shr_table.in_use()(sample->items, sample->count, n);
 }
 
-WIDE_LOOP void sample_shl(Sample* sample, int32_t n)
+void sample_shl(Sample* sample, int32_t n)
 {
     if (!sample_shift_valid(sample, n)) return;
-    int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) << n);
+    shl_table.in_use()(sample->items, sample->count, n);
 }
 
-WIDE_LOOP void sample_scale(Sample* sample, int32_t factor)
+void sample_scale(Sample* sample, int32_t factor)
 {
     if (!sample_usable(sample)) return;
-    const uint32_t f = static_cast<uint32_t>(factor);
-    int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    for (int32_t i = 0; i < count; ++i) items[i] = wrap(static_cast<uint32_t>(items[i]) * f);
+    scale_table.in_use()(sample->items, sample->count, factor);
 }
 
-WIDE_LOOP void sample_div(Sample* sample, int32_t divisor)
+void sample_div(Sample* sample, int32_t divisor)
 {
     if (!sample_usable(sample)) return;
     if (divisor == 0) {
@@ -334,19 +322,14 @@ WIDE_LOOP void sample_div(Sample* sample, int32_t divisor)
         return;
     }
     if (divisor > 0 && (divisor & (divisor - 1)) == 0) {
-        // The blend's weight 8 every pattern change: a shift, biased so it
-        // truncates toward zero like the division (idiv does not vectorise).
-        const int shift = std::countr_zero(static_cast<uint32_t>(divisor));
-        const int32_t bias = divisor - 1;
-        int32_t* items = sample->items;
-        const int32_t count = sample->count;
-        for (int32_t i = 0; i < count; ++i) items[i] = (items[i] + ((items[i] >> 31) & bias)) >> shift;
+        // The blend's weight 8 every pattern change: a biased shift.
+        div_pow2_table.in_use()(sample->items, sample->count, std::countr_zero(static_cast<uint32_t>(divisor)));
         return;
     }
     for (int32_t i = 0; i < sample->count; ++i) sample->items[i] /= divisor;
 }
 
-WIDE_LOOP void sample_normalize(Sample* sample, int32_t level)
+void sample_normalize(Sample* sample, int32_t level)
 {
     if (!sample_usable(sample) || sample->count == 0) return;
     const int64_t high = sample_max(sample), low = sample_min(sample);
@@ -361,12 +344,7 @@ WIDE_LOOP void sample_normalize(Sample* sample, int32_t level)
     const uint64_t s = static_cast<uint64_t>(scale);
     const int64_t lo = static_cast<int32_t>(static_cast<uint32_t>(s));
     const uint32_t hi = static_cast<uint32_t>(s >> 32) + static_cast<uint32_t>((s >> 31) & 1);
-    int32_t* items = sample->items;
-    const int32_t count = sample->count;
-    for (int32_t i = 0; i < count; ++i) {
-        const int64_t x = items[i];
-        items[i] = wrap(static_cast<uint32_t>((x * lo) >> 32) + static_cast<uint32_t>(x) * hi);
-    }
+    normalize_table.in_use()(sample->items, sample->count, lo, hi);
 }
 
 // Rotation towards higher indices by a, 0 <= a < count, through one

@@ -14,8 +14,13 @@
 #include <cstring>
 #include <numeric>
 
-#include "base/wide.h"
 
+#define WIDE_LOOPS "audio/sound_loops.inc"
+#include "base/wide_builds.h"
+
+namespace {
+constexpr WideTable<void(int32_t*, const int32_t*, int32_t)> fade_table = WIDE_TABLE(fade_items);
+}  // namespace
 
 Diagnostics sound_diagnostics = {"SOUND Error.", false};
 
@@ -148,7 +153,7 @@ static const Sample* sound_envelope(int32_t count, int32_t start)
 }
 
 // sample_mul by the envelope, then sample_shr by 15, in one pass.
-WIDE_LOOP static void sound_fade(Sample* sample, int32_t start)
+static void sound_fade(Sample* sample, int32_t start)
 {
     if (!sound_usable(sample) || sample->count == 0) return;
     const Sample* envelope = sound_envelope(sample->count, start);
@@ -156,12 +161,7 @@ WIDE_LOOP static void sound_fade(Sample* sample, int32_t start)
         diag_report(sound_diagnostics);
         return;
     }
-    // Locals, so stores through `out` cannot be taken to change the count.
-    int32_t* out = sample->items;
-    const int32_t* env = envelope->items;
-    const int32_t count = sample->count;
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = static_cast<int32_t>(static_cast<uint32_t>(out[i]) * static_cast<uint32_t>(env[i])) >> 15;
+    fade_table.in_use()(sample->items, envelope->items, sample->count);
 }
 
 void sound_fade_out(Sample* sample) { sound_fade(sample, 32767); }

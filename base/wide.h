@@ -1,56 +1,68 @@
-// Whole-buffer loops built once per vector width the processor may have.
+// Whole-buffer loops built once per vector width, and the one choice among them.
 //
-// The image engine's loops come in three builds: plain (SSE2, every x86-64),
-// AVX2 and AVX-512 (F, BW, VL). The widest one the processor runs is picked
-// once, at the first call of wide_build(); every build gives the same words
-// as the plain rule. wide_force_build lets the tests hold each build the
-// machine can run against the plain references. WIDE_LOOP is the older,
-// loader-picked form (plain and AVX2 through target_clones) that the sample
-// loops use; it cannot be forced.
+// Every wide operation has a table with one entry per build: plain (16-byte
+// vectors: SSE2, which every x86-64 has), AVX2 (32 bytes), AVX-512 (64 bytes,
+// F + BW + VL) and wasm SIMD (16 bytes, for the browser build made with
+// -msimd128 -msse2). A unit writes its loops once, in a file of its own, over
+// the lane type of base/wide_lanes.h (or as plain loops the compiler
+// vectorises), and base/wide_builds.h compiles that file once per build;
+// WIDE_TABLE then names the builds of one loop. Every build gives the words
+// of the plain per-pixel rule; the tests hold each build to it.
+//
+// The build in use is chosen once, at the first call: the widest one this
+// processor runs, or the one that QUON_SIMD=plain|avx2|avx512 in the
+// environment names (as libjpeg-turbo's JSIMD_FORCE*), so that a build can
+// be compared or ruled out from outside the program. Tests force each build
+// in turn with wide_force_build.
 #pragma once
 
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WIDE_X86 1
-#define WIDE_AVX2 __attribute__((target("avx2")))
-#define WIDE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
-#else
-#define WIDE_AVX2
-#define WIDE_AVX512
-#endif
+enum class WideBuild : int32_t { plain = 0, avx2 = 1, avx512 = 2, wasm = 3 };
+constexpr int32_t WIDE_BUILD_COUNT = 4;
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDE_LOOP
-#endif
-
-// A loop body forced inline into each build, so each has its own instructions.
-#define WIDE_BODY inline __attribute__((always_inline))
-
-enum class WideBuild : int32_t { plain = 0, avx2 = 1, avx512 = 2 };
-
+// True when this program has the build and the processor runs it.
+bool wide_runs(WideBuild build);
 // The widest build this processor runs.
 WideBuild wide_best_build();
-// The build in use: the best one unless a test forced another.
+// The build in use: QUON_SIMD's, else the best one, unless a test forced another.
 WideBuild wide_build();
-// Tests only: uses the given build from now on. False, with nothing
-// changed, when the processor cannot run it.
+// Uses the given build from now on. False, with nothing changed, when the
+// processor cannot run it.
 bool wide_force_build(WideBuild build);
+// "plain", "avx2", "avx512", "wasm": the names QUON_SIMD takes.
 const char* wide_build_name(WideBuild build);
+// The build a QUON_SIMD value names; false for any other text.
+bool wide_parse_build(const char* name, WideBuild* build);
 
-// One of the three functions, by the build in use.
-template <class F> inline F* wide_pick(F* plain, F* avx2, F* avx512)
-{
-    const WideBuild b = wide_build();
-    return b == WideBuild::avx512 ? avx512 : b == WideBuild::avx2 ? avx2 : plain;
-}
+// The build a QUON_SIMD value asks for on this processor: the named one when
+// it runs here, else the best one, with the line telling why in *note (empty
+// when there is nothing to say). Null means the variable is not set.
+WideBuild wide_build_for(const char* requested, const char** note);
 
-// name_plain, name_avx2 and name_avx512 from the one body name_body, and name
-// choosing among them. params and args are parenthesised lists.
-#define WIDE_BUILDS(name, params, args)                                          \
-    static void name##_plain params { name##_body args; }                        \
-    WIDE_AVX2 static void name##_avx2 params { name##_body args; }               \
-    WIDE_AVX512 static void name##_avx512 params { name##_body args; }           \
-    static void name params { wide_pick(name##_plain, name##_avx2, name##_avx512) args; }
+// Index of the build in use, for the tables.
+extern int32_t wide_chosen;   // -1 until chosen
+int32_t wide_choose();
+inline int32_t wide_index() { return wide_chosen >= 0 ? wide_chosen : wide_choose(); }
+
+// One operation in every build, constant-initialised; call it through
+// table.in_use()(...).
+template <class F> struct WideTable {
+    F* build[WIDE_BUILD_COUNT];
+    F* in_use() const { return build[wide_index()]; }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_X86 1
+#endif
+
+// The table of a loop that base/wide_builds.h compiled in this unit. A build
+// this program does not have takes the plain entry (the processor never
+// picks it).
+#if defined(WIDE_X86)
+#define WIDE_TABLE(name) \
+    { { &wide_plain::name, &wide_avx2::name, &wide_avx512::name, &wide_plain::name } }
+#else
+#define WIDE_TABLE(name) \
+    { { &wide_plain::name, &wide_plain::name, &wide_plain::name, &wide_plain::name } }
+#endif

@@ -79,7 +79,7 @@ BENCHMARK(BM_AudioPattern)
 
 // One block through xsnd_play, the loop queued twice: the OSS write to
 // /dev/null (0), or ALSA's null device (1), which takes every block at once
-// and so leaves only the CPU's share. Beside memcpy of 256 KiB (x_memcpy).
+// and so leaves only the CPU's share. Beside the floor, a vector copy of 256 KiB (x_floor).
 void BM_AudioXsndPlay(benchmark::State& state)
 {
     Music* m = bench_music();
@@ -104,7 +104,7 @@ void BM_AudioXsndPlay(benchmark::State& state)
         device->block_length = XSND_BLOCK_LENGTH;
         device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
     }
-    const double memcpy_us = bench_memcpy_us();
+    const double floor_us = bench_floor_us();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (device->queue->count < 2) list_push(device->queue, m->mix);
@@ -112,7 +112,7 @@ void BM_AudioXsndPlay(benchmark::State& state)
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     state.counters["us_per_block"] = us / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / memcpy_us;
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / floor_us;
     xsnd_close(&device);
 }
 BENCHMARK(BM_AudioXsndPlay)->ArgName("oss0_alsa1")->DenseRange(0, 1);

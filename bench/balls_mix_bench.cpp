@@ -1,6 +1,6 @@
 // The 3D balls, music mix show and height-field scenes run headless, per
-// frame, and their hot steps, each beside memcpy of 256 KiB measured in the
-// same run (x_memcpy).
+// frame, and their hot steps, each beside the floor (a vector copy of 256 KiB) measured in the
+// same run (x_floor).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
@@ -25,7 +25,7 @@ void report(benchmark::State& state, double total_us, double items)
 {
     const double each = items > 0 ? total_us / items : 0;
     state.counters["us_each"] = each;
-    state.counters["x_memcpy"] = each / bench_memcpy_us();
+    state.counters["x_floor"] = each / bench_floor_us();
 }
 
 // Whole runs of a scene: the figure is the mean time of one frame,

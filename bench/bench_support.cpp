@@ -2,30 +2,102 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "driver/demo.h"
+#include "image/img.h"
 
 namespace {
 int64_t frames_presented = 0;
 void count_frame(const Image*, void*) { frames_presented++; }
 }  // namespace
 
+namespace {
+
+// Four loads before four stores, the whole width of the processor.
+__attribute__((target("avx2"))) void copy_avx2(const void* from, void* to, size_t n)
+{
+    const auto* s = static_cast<const __m256i*>(from);
+    auto* d = static_cast<__m256i*>(to);
+    for (size_t i = 0; i < n / 32; i += 4) {
+        const __m256i a = _mm256_loadu_si256(s + i), b = _mm256_loadu_si256(s + i + 1);
+        const __m256i c = _mm256_loadu_si256(s + i + 2), e = _mm256_loadu_si256(s + i + 3);
+        _mm256_storeu_si256(d + i, a);
+        _mm256_storeu_si256(d + i + 1, b);
+        _mm256_storeu_si256(d + i + 2, c);
+        _mm256_storeu_si256(d + i + 3, e);
+    }
+}
+
+void copy_sse2(const void* from, void* to, size_t n)
+{
+    const auto* s = static_cast<const __m128i*>(from);
+    auto* d = static_cast<__m128i*>(to);
+    for (size_t i = 0; i < n / 16; i += 4) {
+        const __m128i a = _mm_loadu_si128(s + i), b = _mm_loadu_si128(s + i + 1);
+        const __m128i c = _mm_loadu_si128(s + i + 2), e = _mm_loadu_si128(s + i + 3);
+        _mm_storeu_si128(d + i, a);
+        _mm_storeu_si128(d + i + 1, b);
+        _mm_storeu_si128(d + i + 2, c);
+        _mm_storeu_si128(d + i + 3, e);
+    }
+}
+
+// Median of seven runs of 500 copies between two frames, allocated as
+// every image is.
+template <class Copy> double copy_us(Copy copy)
+{
+    constexpr size_t BYTES = 256 * 256 * 4;
+    Image* from = img_new();
+    Image* to = img_new();
+    img_resize(from, 256, 256);
+    img_resize(to, 256, 256);
+    img_fill(from, 0x01010101);
+    uint32_t* const a = from->pixels;
+    uint32_t* const b = to->pixels;
+    std::vector<double> runs;
+    for (int run = 0; run < 7; run++) {
+        const int rounds = 500;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; i++) {
+            copy(a, b, BYTES);
+            benchmark::DoNotOptimize(b);
+            benchmark::ClobberMemory();
+        }
+        runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds);
+    }
+    img_destroy(&from);
+    img_destroy(&to);
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+}  // namespace
+
+void bench_floor_copy(const void* from, void* to, size_t n)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        copy_avx2(from, to, n);
+    else
+        copy_sse2(from, to, n);
+}
+
+double bench_floor_us()
+{
+    static const double us = copy_us(bench_floor_copy);
+    return us;
+}
+
 double bench_memcpy_us()
 {
-    static double us = 0;
-    if (us > 0) return us;
-    std::vector<unsigned char> a(256 * 256 * 4, 1), b(256 * 256 * 4);
-    const int rounds = 2000;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; i++) {
-        std::memcpy(b.data(), a.data(), b.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    static const double us = copy_us([](const void* from, void* to, size_t n) { std::memcpy(to, from, n); });
     return us;
 }
 

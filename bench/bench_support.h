@@ -2,10 +2,18 @@
 // demo they run scenes in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// Microseconds of one memcpy of a 256 x 256 frame (256 KiB), measured once
-// per run: every figure is reported as a ratio to it.
+// The floor: microseconds of one copy of a 256 x 256 frame (256 KiB) by a
+// plain vector loop (32-byte loads and stores where the processor has
+// them), measured once per run: every figure is reported as a ratio to it.
+// Not glibc's memcpy, whose rep movsb runs 14 times slower on AMD Zen 3
+// between page-aligned buffers.
+double bench_floor_us();
+// One copy of n bytes (a multiple of 128) by that loop.
+void bench_floor_copy(const void* from, void* to, size_t n);
+// glibc's memcpy of the same 256 KiB, for the report beside the floor.
 double bench_memcpy_us();
 
 // Starts the demo headless on the first call: no X server, no pacing.

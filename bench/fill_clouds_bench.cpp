@@ -1,6 +1,6 @@
 // The aquarella and clouds scenes run headless, per frame and at their worst
-// frame, and their hot steps, each beside memcpy of 256 KiB measured in the
-// same run (x_memcpy).
+// frame, and their hot steps, each beside the floor (a vector copy of 256 KiB) measured in the
+// same run (x_floor).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
@@ -50,9 +50,9 @@ void run_scene(benchmark::State& state, void (*scene)())
     const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     state.counters["frames"] = static_cast<double>(times.size());
     state.counters["us_per_frame"] = mean;
-    state.counters["x_memcpy"] = mean / bench_memcpy_us();
+    state.counters["x_floor"] = mean / bench_floor_us();
     state.counters["worst_frame_us"] = worst;
-    state.counters["worst_x_memcpy"] = worst / bench_memcpy_us();
+    state.counters["worst_x_floor"] = worst / bench_floor_us();
 }
 
 void BM_scene_aquarella(benchmark::State& state) { run_scene(state, scene_aquarella); }
@@ -62,7 +62,7 @@ BENCHMARK(BM_scene_clouds)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void per_iteration(benchmark::State& state, double us)
 {
-    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / bench_memcpy_us();
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
 }
 
 Image* canvas_of(uint32_t colour)
@@ -93,7 +93,7 @@ void BM_fill_whole_canvas(benchmark::State& state)
     }
     state.counters["generations"] = static_cast<double>(generations) / static_cast<double>(state.iterations());
     state.counters["us_per_8_generations"] = 8 * us / static_cast<double>(generations);
-    state.counters["x8_memcpy"] = 8 * us / static_cast<double>(generations) / bench_memcpy_us();
+    state.counters["x8_floor"] = 8 * us / static_cast<double>(generations) / bench_floor_us();
     fill_free(&fill);
     img_destroy(&canvas);
 }

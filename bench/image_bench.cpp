@@ -1,13 +1,16 @@
-// Whole-image operations on a 256 x 256 frame, each beside the memory
-// operation of the same 256 KiB measured in the same run: the ratio is the
-// figure that matters on a shared, noisy machine.
+// Whole-image operations on a 256 x 256 frame, each as a ratio (x_floor) to
+// the floor measured in the same run, a vector copy of the same 256 KiB
+// (bench_support.h): the ratio is the figure that matters on a shared,
+// noisy machine. glibc's memcpy is measured beside it, not as the floor.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/wide.h"
+#include "bench/bench_support.h"
 
 #include "image/blit.h"
 #include "image/colour.h"
@@ -25,25 +28,64 @@ Image* frame_image()
     return image;
 }
 
+// The iterations' mean as a ratio to the floor.
+template <class Op> void timed(benchmark::State& state, Op op)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) op();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
+}
+
+void BM_floor_copy_256KiB(benchmark::State& state)
+{
+    Image* a = frame_image();
+    Image* b = frame_image();
+    timed(state, [&] {
+        bench_floor_copy(a->pixels, b->pixels, FRAME_BYTES);
+        benchmark::DoNotOptimize(b->pixels);
+        benchmark::ClobberMemory();
+    });
+    img_destroy(&a);
+    img_destroy(&b);
+}
+BENCHMARK(BM_floor_copy_256KiB);
+
 void BM_memcpy_256KiB(benchmark::State& state)
 {
+    Image* a = frame_image();
+    Image* b = frame_image();
+    timed(state, [&] {
+        std::memcpy(b->pixels, a->pixels, FRAME_BYTES);
+        benchmark::DoNotOptimize(b->pixels);
+        benchmark::ClobberMemory();
+    });
+    img_destroy(&a);
+    img_destroy(&b);
+}
+BENCHMARK(BM_memcpy_256KiB);
+
+// The same between two vectors of the C library's allocation, where glibc
+// takes rep movsb for this size: slow on AMD Zen 3.
+void BM_memcpy_256KiB_malloc(benchmark::State& state)
+{
     std::vector<unsigned char> a(FRAME_BYTES, 1), b(FRAME_BYTES);
-    for (auto _ : state) {
+    timed(state, [&] {
         std::memcpy(b.data(), a.data(), FRAME_BYTES);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_memcpy_256KiB);
+BENCHMARK(BM_memcpy_256KiB_malloc);
 
 void BM_memset_256KiB(benchmark::State& state)
 {
     std::vector<unsigned char> a(FRAME_BYTES);
-    for (auto _ : state) {
+    timed(state, [&] {
         std::memset(a.data(), 0x5A, FRAME_BYTES);
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(BM_memset_256KiB);
 
@@ -51,11 +93,11 @@ void BM_img_copy(benchmark::State& state)
 {
     Image* a = frame_image();
     Image* b = frame_image();
-    for (auto _ : state) {
+    timed(state, [&] {
         img_copy(a, b);
         benchmark::DoNotOptimize(b->pixels);
         benchmark::ClobberMemory();
-    }
+    });
     img_destroy(&a);
     img_destroy(&b);
 }
@@ -64,11 +106,11 @@ BENCHMARK(BM_img_copy);
 void BM_img_fill(benchmark::State& state)
 {
     Image* a = frame_image();
-    for (auto _ : state) {
+    timed(state, [&] {
         img_fill(a, 0x123456);
         benchmark::DoNotOptimize(a->pixels);
         benchmark::ClobberMemory();
-    }
+    });
     img_destroy(&a);
 }
 BENCHMARK(BM_img_fill);
@@ -91,11 +133,11 @@ void frame_op(benchmark::State& state, Op op)
 {
     Image* a = busy_image(1);
     Image* b = busy_image(2);
-    for (auto _ : state) {
+    timed(state, [&] {
         op(a, b);
         benchmark::DoNotOptimize(b->pixels);
         benchmark::ClobberMemory();
-    }
+    });
     img_destroy(&a);
     img_destroy(&b);
 }
@@ -187,13 +229,13 @@ void BM_post_processing(benchmark::State& state)
     Image* work = busy_image(3);
     Image* shown = frame_image();
     Image* transfer = frame_image();
-    for (auto _ : state) {
+    timed(state, [&] {
         imgfx_glow_blur(work, shown, 3);
-        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_copy_words(shown->pixels, transfer->pixels, img_pixel_count(shown));
         img_sub_colour(work, 0x010101);
         benchmark::DoNotOptimize(transfer->pixels);
         benchmark::ClobberMemory();
-    }
+    });
     img_destroy(&work);
     img_destroy(&shown);
     img_destroy(&transfer);
@@ -208,14 +250,14 @@ void BM_post_processing_two_passes(benchmark::State& state)
     Image* between = frame_image();
     Image* shown = frame_image();
     Image* transfer = frame_image();
-    for (auto _ : state) {
+    timed(state, [&] {
         imgfx_glow(work, between, 3);
         imgfx_blur(between, shown);
-        std::memcpy(transfer->pixels, shown->pixels, FRAME_BYTES);
+        img_copy_words(shown->pixels, transfer->pixels, img_pixel_count(shown));
         img_sub_colour(work, 0x010101);
         benchmark::DoNotOptimize(transfer->pixels);
         benchmark::ClobberMemory();
-    }
+    });
     img_destroy(&work);
     img_destroy(&between);
     img_destroy(&shown);
@@ -232,6 +274,8 @@ struct NamedOp {
 };
 const NamedOp BUILD_OPS[] = {
     {"fill", [](Image*, Image* b) { img_fill(b, 0x123456); }},
+    {"copy", [](Image* a, Image* b) { img_copy(a, b); }},
+    {"blit", [](Image* a, Image* b) { img_blit(a, b, 0, 0, 0, 0, 256, 256); }},
     {"blit_key", [](Image* a, Image* b) { img_blit_key(a, b, 0, 0, 0, 0, 256, 256); }},
     {"blit_add", [](Image* a, Image* b) { img_blit_add(a, b, 0, 0, 0, 0, 256, 256); }},
     {"invert", [](Image*, Image* b) { img_invert(b); }},
@@ -256,6 +300,24 @@ void BM_by_build(benchmark::State& state)
     wide_force_build(was);
 }
 BENCHMARK(BM_by_build)->ArgsProduct({benchmark::CreateDenseRange(0, std::size(BUILD_OPS) - 1, 1), {0, 1, 2}});
+
+// The keyed blit of a glyph-sized source, as the scroll text and the font
+// overlays make it many times a frame.
+void BM_img_blit_key_glyph(benchmark::State& state)
+{
+    Image* glyph = busy_image(4);
+    img_resize(glyph, 16, 16);
+    for (size_t i = 0; i < img_pixel_count(glyph); i++) glyph->pixels[i] = i % 3 ? 0xFFFFFF : 0;
+    Image* screen = busy_image(5);
+    timed(state, [&] {
+        for (int32_t k = 0; k < 64; k++) img_blit_key(glyph, screen, 0, 0, 4 * k - 7, 3 * k + 1, 16, 16);
+        benchmark::DoNotOptimize(screen->pixels);
+        benchmark::ClobberMemory();
+    });
+    img_destroy(&glyph);
+    img_destroy(&screen);
+}
+BENCHMARK(BM_img_blit_key_glyph);
 
 void BM_imgfx_edges(benchmark::State& state)
 {

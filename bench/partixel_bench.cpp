@@ -1,6 +1,6 @@
 // The element automaton over a 256 x 256 landscape, per step, and the whole
-// FINITE STATE scene per frame, each beside memcpy of 256 KiB measured in the
-// same run (x_memcpy).
+// FINITE STATE scene per frame, each beside the floor (a vector copy of 256 KiB) measured in the
+// same run (x_floor).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
@@ -69,7 +69,7 @@ void BM_partixel_step_landscape(benchmark::State& state)
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
     state.counters["us_per_step"] = us;
-    state.counters["x_memcpy"] = us / bench_memcpy_us();
+    state.counters["x_floor"] = us / bench_floor_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
@@ -86,7 +86,7 @@ void BM_partixel_step_air(benchmark::State& state)
     for (auto _ : state) partixel_step(automaton);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = us / bench_memcpy_us();
+    state.counters["x_floor"] = us / bench_floor_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
@@ -100,7 +100,7 @@ void BM_partixel_attach(benchmark::State& state)
     for (auto _ : state) partixel_attach(automaton, grid);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
                       static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = us / bench_memcpy_us();
+    state.counters["x_floor"] = us / bench_floor_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
@@ -120,7 +120,7 @@ void BM_scene_finite_state(benchmark::State& state)
     }
     const double per_frame = us / frames;
     state.counters["us_per_frame"] = per_frame;
-    state.counters["x_memcpy"] = per_frame / bench_memcpy_us();
+    state.counters["x_floor"] = per_frame / bench_floor_us();
 }
 BENCHMARK(BM_scene_finite_state)->Unit(benchmark::kMillisecond)->Iterations(1);
 

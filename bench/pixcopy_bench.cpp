@@ -32,8 +32,8 @@ void BM_pixcopy_scale(benchmark::State& state)
                       static_cast<double>(state.iterations());
     img_destroy(&frame);
     // The target: about N^2 x memcpy of 256 KiB.
-    state.counters["x_memcpy_256k"] = us / bench_memcpy_us();
-    state.counters["x_n2_memcpy_256k"] = us / bench_memcpy_us() / static_cast<double>(scale * scale);
+    state.counters["x_floor"] = us / bench_floor_us();
+    state.counters["x_n2_floor"] = us / bench_floor_us() / static_cast<double>(scale * scale);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
 }
 

@@ -34,7 +34,7 @@ void timed(benchmark::State& state, Op op)
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         benchmark::ClobberMemory();
     }
-    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / bench_memcpy_us();
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
 }
 
 void BM_pixman_add(benchmark::State& state)

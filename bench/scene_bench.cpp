@@ -25,7 +25,7 @@ void run_scene(benchmark::State& state, void (*scene)())
     }
     const double per_frame = us / frames;
     state.counters["us_per_frame"] = per_frame;
-    state.counters["x_memcpy"] = per_frame / bench_memcpy_us();
+    state.counters["x_floor"] = per_frame / bench_floor_us();
 }
 
 void BM_scene_stars_light_8(benchmark::State& state) { run_scene(state, scene_stars_light_8); }
@@ -45,7 +45,7 @@ void present_with(benchmark::State& state, uint8_t glare, uint8_t blur)
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) demo_present();
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / bench_memcpy_us();
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
     display_settings = saved;
 }
 

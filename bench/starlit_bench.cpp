@@ -1,5 +1,5 @@
 // The six star-field glows on a 256 x 256 frame of scattered stars, each as
-// a ratio to memcpy of 256 KiB measured in the same run: one star in 64
+// a ratio to the floor (a vector copy of 256 KiB) measured in the same run: one star in 64
 // pixels (glowing from the stars out) and the same stars over a dim haze
 // that lights every pixel (the whole-image sum).
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ void glow_bench(benchmark::State& state, void (*glow)(Image*), int32_t reach, bo
         benchmark::DoNotOptimize(frame->pixels);
     }
     const double per = us / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = per / bench_memcpy_us();
+    state.counters["x_floor"] = per / bench_floor_us();
     state.counters["limit_x_memcpy"] = 5.0 * reach + 2;
     img_destroy(&frame);
     img_destroy(&stars);

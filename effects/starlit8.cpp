@@ -5,16 +5,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "base/wide.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(WIDE_X86)
-#include <immintrin.h>
-#define QUON_AVX2 1
-#endif
-
 #include "image/blit.h"
 #include "image/colour.h"
 #include "image/rgb.h"
@@ -96,52 +86,24 @@ void glow_row_plain(const uint32_t* o, uint32_t* d, int64_t x, int64_t w, const 
     }
 }
 
-#if defined(QUON_AVX2)
-// Its own 32-byte path rather than a WIDE_LOOP build of the 16-byte loop
-// below: that build measured 1.1 to 2.5 times slower on the star glows.
-WIDE_AVX2 int64_t glow_row_avx2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
-{
-    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
-    int64_t x = 0;
-    // Two blocks at once and the four terms of a step written out, so the
-    // offsets and the level are loaded once for both.
-    for (; x + 16 <= w; x += 16) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x + 8));
-        for (int32_t k = 0; k < t.count; k += 4) {
-            const __m256i level = _mm256_set1_epi32(static_cast<int>(t.level[k / 4]));
-            for (int32_t n = k; n < k + 4; n++) {
-                const uint32_t* p = o + x + t.offset[n];
-                v = _mm256_adds_epu8(v, _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), level));
-                u = _mm256_adds_epu8(u, _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), level));
-            }
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_and_si256(v, mask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x + 8), _mm256_and_si256(u, mask));
-    }
-    return x;
-}
-#endif
+// A sparse image (a star field: a few hundred lit pixels) glows faster from
+// its lit pixels outwards than by the whole-image sum; see glow_sparse.
+struct LitPixel {
+    uint32_t at;
+    uint32_t value;
+};
 
-int64_t glow_row_sse2(const uint32_t* o, uint32_t* d, int64_t w, const GlowTerms& t)
-{
-    int64_t x = 0;
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    for (; x + 4 <= w; x += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        for (int32_t k = 0; k < t.count; k += 4) {
-            const __m128i level = _mm_set1_epi32(static_cast<int>(t.level[k / 4]));
-            for (int32_t n = k; n < k + 4; n++) {
-                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + x + t.offset[n]));
-                v = _mm_adds_epu8(v, _mm_subs_epu8(s, level));
-            }
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, mask));
-    }
-#endif
-    return x;
-}
+}  // namespace
+
+#define WIDE_LOOPS "effects/starlit8_loops.inc"
+#include "base/wide_builds.h"
+
+namespace {
+
+constexpr WideTable<int64_t(const uint32_t*, uint32_t*, int64_t, const GlowTerms&)> glow_row_table =
+    WIDE_TABLE(glow_row_terms);
+constexpr WideTable<int64_t(const uint32_t*, size_t, uint32_t, LitPixel*, size_t, uint32_t*)> find_lit_table =
+    WIDE_TABLE(find_lit);
 
 // False when the bordered copy cannot be had.
 bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
@@ -171,28 +133,18 @@ bool glow_fused(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* o = origin + y * bw;
         uint32_t* d = image->pixels + y * w;
-        int64_t x = 0;
-#if defined(QUON_AVX2)
-        if (wide_build() != WideBuild::plain) x = glow_row_avx2(o, d, w, t);
-#endif
-        if (x == 0) x = glow_row_sse2(o, d, w, t);
-        glow_row_plain(o, d, x, w, t);
+        glow_row_plain(o, d, glow_row_table.in_use()(o, d, w, t), w, t);
     }
     return true;
 }
 
-// A sparse image (a star field: a few hundred lit pixels) glows faster from
-// its lit pixels outwards than by the whole-image sum. A pixel adds nothing
+// A sparse image glows from its lit pixels outwards. A pixel adds nothing
 // at any distance unless a channel of it is above the first step's level,
 // since the levels only grow with the distance; the lit ones add their
 // darkened copies to their neighbours, and as saturating adds of
 // non-negative channels commute, the result is the fused one. False, with
 // nothing written, when more than 1 pixel in 32 is lit: the whole-image sum
 // is then cheaper.
-struct LitPixel {
-    uint32_t at;
-    uint32_t value;
-};
 std::vector<LitPixel> lit;
 
 bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
@@ -201,50 +153,19 @@ bool glow_sparse(Image* image, GlowShape shape, uint32_t darken, int32_t reach)
     // The list is bounded, so that a huge image cannot ask for a huge one.
     const size_t n = img_pixel_count(image), limit = std::min<size_t>(n / 32, size_t{1} << 16);
     if (n > UINT32_MAX) return false;
-    const uint32_t first = step_level(darken, 1);
     uint32_t* const pixels = image->pixels;
-    lit.clear();
-    lit.reserve(limit);
-    uint32_t tops = 0;   // the top bytes seen, ORed
-    auto look = [&](size_t i) {
-        tops |= pixels[i];
-        const uint32_t p = pixels[i] & 0xFFFFFFu;
-        if (imgfx_sub_rgb(p, first) == 0) return true;
-        if (lit.size() == limit) return false;
-        lit.push_back({static_cast<uint32_t>(i), p});
-        return true;
-    };
-    size_t i = 0;
-#if defined(__SSE2__)
-    // A cache line (16 pixels) at a time, read only: a line with nothing
-    // above the level is passed over.
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF), level = _mm_set1_epi32(static_cast<int>(first));
-    __m128i seen = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i* line = reinterpret_cast<const __m128i*>(pixels + i);
-        __m128i above = _mm_setzero_si128();
-        for (int k = 0; k < 4; k++) {
-            const __m128i p = _mm_loadu_si128(line + k);
-            seen = _mm_or_si128(seen, p);
-            above = _mm_or_si128(above, _mm_subs_epu8(_mm_and_si128(p, mask), level));
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) == 0xFFFF) continue;
-        for (size_t k = i; k < i + 16; k++)
-            if (!look(k)) return false;
-    }
-    alignas(16) uint32_t seen_words[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(seen_words), seen);
-    tops |= seen_words[0] | seen_words[1] | seen_words[2] | seen_words[3];
-#endif
-    for (; i < n; i++)
-        if (!look(i)) return false;
+    if (lit.size() < limit) lit.resize(limit);
+    uint32_t tops = 0;
+    const int64_t count = find_lit_table.in_use()(pixels, n, step_level(darken, 1), lit.data(), limit, &tops);
+    if (count < 0) return false;
     // Every pixel ends with its top byte 0, as the whole-image sum leaves it.
     if (tops & 0xFF000000u)
         for (size_t k = 0; k < n; k++) pixels[k] &= 0xFFFFFFu;
 
     uint32_t levels[16];
     for (int32_t a = 1; a <= reach; a++) levels[a - 1] = step_level(darken, a);
-    for (const LitPixel& p : lit) {
+    for (int64_t i = 0; i < count; i++) {
+        const LitPixel& p = lit[static_cast<size_t>(i)];
         const int64_t x = p.at % w, y = p.at / w;
         for (int32_t a = 1; a <= reach; a++) {
             const uint32_t glow = imgfx_sub_rgb_bytes(p.value, levels[a - 1]);

@@ -9,20 +9,12 @@
 #include "image/blit.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "base/wide.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(WIDE_X86)
-#include <immintrin.h>
-#endif
 
 #include "image/draw.h"
 #include "image/rgb.h"
 
+#define WIDE_LOOPS "image/blit_loops.inc"
+#include "base/wide_builds.h"
 
 namespace {
 
@@ -58,55 +50,10 @@ void add_row_plain(const uint32_t* s, uint32_t* d, size_t n)
     for (size_t i = 0; i < n; i++) d[i] = imgfx_add_rgb(s[i], d[i]);
 }
 
-// Saturating byte adds give min(255, s + d) per channel; the mask clears
-// the top byte, as imgfx_add_rgb does. One build per vector width.
-void add_row_sse2(const uint32_t* s, uint32_t* d, size_t n)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(_mm_adds_epu8(a, b), mask));
-    }
-#endif
-    add_row_plain(s + i, d + i, n - i);
-}
-
-#if defined(WIDE_X86)
-WIDE_AVX2 void add_row_avx2(const uint32_t* s, uint32_t* d, size_t n)
-{
-    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(_mm256_adds_epu8(a, b), mask));
-    }
-    add_row_plain(s + i, d + i, n - i);
-}
-
-WIDE_AVX512 void add_row_avx512(const uint32_t* s, uint32_t* d, size_t n)
-{
-    const __m512i mask = _mm512_set1_epi32(0x00FFFFFF);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        _mm512_storeu_si512(d + i, _mm512_and_si512(_mm512_adds_epu8(_mm512_loadu_si512(s + i), _mm512_loadu_si512(d + i)), mask));
-    add_row_plain(s + i, d + i, n - i);
-}
-#else
-void add_row_avx2(const uint32_t* s, uint32_t* d, size_t n) { add_row_sse2(s, d, n); }
-void add_row_avx512(const uint32_t* s, uint32_t* d, size_t n) { add_row_sse2(s, d, n); }
-#endif
-
-// A select rather than a branch, so the loop vectorises; a skipped word is
-// written back unchanged.
-WIDE_BODY void key_row_body(const uint32_t* s, uint32_t* d, size_t n)
-{
-    for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];
-}
-WIDE_BUILDS(key_row, (const uint32_t* s, uint32_t* d, size_t n), (s, d, n))
+using Row = void(const uint32_t*, uint32_t*, size_t);
+constexpr WideTable<Row> key_table = WIDE_TABLE(key_row);
+constexpr WideTable<Row> add_table = WIDE_TABLE(add_row);
+constexpr WideTable<Row> copy_table = WIDE_TABLE(copy_row);
 
 }  // namespace
 
@@ -117,7 +64,7 @@ void img_blit(const Image* source, Image* destination, int32_t sx, int32_t sy, i
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
                  [same](const uint32_t* s, uint32_t* d, size_t n) {
                      if (!same) {
-                         std::memcpy(d, s, n * sizeof(uint32_t));   // two buffers never overlap
+                         copy_table.in_use()(s, d, n);   // two buffers never overlap
                          return;
                      }
                      for (size_t i = 0; i < n; i++) d[i] = s[i];
@@ -127,8 +74,14 @@ void img_blit(const Image* source, Image* destination, int32_t sx, int32_t sy, i
 void img_blit_key(const Image* source, Image* destination, int32_t sx, int32_t sy, int32_t dx,
                   int32_t dy, int32_t w, int32_t h)
 {
+    const bool same = source && destination && source->pixels == destination->pixels;
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
-                 key_row);
+                 [same](const uint32_t* s, uint32_t* d, size_t n) {
+                     if (same)
+                         for (size_t i = 0; i < n; i++) d[i] = s[i] != 0 ? s[i] : d[i];   // keep the pixel order
+                     else
+                         key_table.in_use()(s, d, n);
+                 });
 }
 
 void img_blit_at(const Image* source, Image* destination)
@@ -146,7 +99,7 @@ void img_blit_add_as(const Diagnostics& diag, const Image* source, Image* destin
                      if (same)
                          add_row_plain(s, d, n);   // overlapping rows: keep the pixel order
                      else
-                         wide_pick(add_row_sse2, add_row_avx2, add_row_avx512)(s, d, n);
+                         add_table.in_use()(s, d, n);
                  });
 }
 

@@ -1,12 +1,25 @@
 #include "image/img.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "base/hugepool.h"
-#include "base/wide.h"
+
+#define WIDE_LOOPS "image/img_loops.inc"
+#include "base/wide_builds.h"
 
 Diagnostics img_diagnostics = {"IMG error", false};
+
+namespace {
+using FillWords = void(uint32_t*, size_t, uint32_t);
+using CopyWords = void(const uint32_t*, uint32_t*, size_t);
+constexpr WideTable<FillWords> fill_table = WIDE_TABLE(fill_words);
+constexpr WideTable<CopyWords> copy_table = WIDE_TABLE(copy_words);
+}  // namespace
+
+void img_copy_words(const uint32_t* source, uint32_t* destination, size_t n)
+{
+    copy_table.in_use()(source, destination, n);
+}
 
 bool img_usable(const Image* image)
 {
@@ -75,7 +88,7 @@ Image* img_clone(const Image* image)
     }
     clone->width = image->width;
     clone->height = image->height;
-    std::memcpy(clone->pixels, image->pixels, img_pixel_count(image) * sizeof(uint32_t));
+    img_copy_words(image->pixels, clone->pixels, img_pixel_count(image));
     return clone;
 }
 
@@ -87,19 +100,13 @@ void img_copy(const Image* source, Image* destination)
         return;
     }
     if (source == destination) return;
-    std::memcpy(destination->pixels, source->pixels, img_pixel_count(source) * sizeof(uint32_t));
+    img_copy_words(source->pixels, destination->pixels, img_pixel_count(source));
 }
-
-WIDE_BODY void fill_words_body(uint32_t* p, size_t n, uint32_t colour)
-{
-    for (size_t i = 0; i < n; i++) p[i] = colour;
-}
-WIDE_BUILDS(fill_words, (uint32_t * p, size_t n, uint32_t colour), (p, n, colour))
 
 void img_fill(Image* image, uint32_t colour)
 {
     if (!img_usable(image)) return;
-    fill_words(image->pixels, img_pixel_count(image), colour);
+    fill_table.in_use()(image->pixels, img_pixel_count(image), colour);
 }
 
 uint32_t img_get_pixel(const Image* image, int32_t px, int32_t py)

@@ -40,5 +40,10 @@ inline size_t img_pixel_count(const Image* image)
     return static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
 }
 
+// n words from one buffer into another that does not overlap it, through
+// the wide copy: the frame-size copies take it rather than memcpy, whose
+// choice of instruction is slow on some processors.
+void img_copy_words(const uint32_t* source, uint32_t* destination, size_t n);
+
 // True when the image can be operated on; reports "IMG error" otherwise.
 bool img_usable(const Image* image);

@@ -57,7 +57,7 @@ void report_frame(benchmark::State& state, double us)
     state.counters["us_per_frame"] = us;
     state.counters["fps"] = 1e6 / us;
     if (bare_us > 0) state.counters["fps_vs_bare"] = bare_us / us;
-    state.counters["x_memcpy"] = us / bench_memcpy_us();
+    state.counters["x_floor"] = us / bench_floor_us();
 }
 
 void report_call(benchmark::State& state, double us)

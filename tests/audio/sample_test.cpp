@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_support.h"
 #include "support/diag_capture.h"
 
 namespace {
@@ -161,7 +162,10 @@ TEST(Sample, RampWithSwappedXStartsWithY0AtTheLowerIndex)
     EXPECT_EQ(sample_get(s, 0), 9);
 }
 
-TEST(Sample, Extremes)
+// The whole-sequence loops run in every wide build.
+class SampleEachBuild : public EachWideBuild {};
+
+TEST_P(SampleEachBuild, Extremes)
 {
     Owned s({3, 7, 7, 1, -4, -4});
     EXPECT_EQ(sample_max(s), 7);
@@ -170,7 +174,7 @@ TEST(Sample, Extremes)
     EXPECT_EQ(sample_argmin(s), 4);
 }
 
-TEST(Sample, ExtremePositionsAreTheFirstOnesForEveryLengthAndTie)
+TEST_P(SampleEachBuild, ExtremePositionsAreTheFirstOnesForEveryLengthAndTie)
 {
     // Against the plain scan, with the extremes repeated on both sides of
     // the searched blocks' edges.
@@ -194,7 +198,7 @@ TEST(Sample, ExtremePositionsAreTheFirstOnesForEveryLengthAndTie)
     EXPECT_EQ(sample_argmin(empty), 0);
 }
 
-TEST(Sample, ArithmeticWrapsAt32Bits)
+TEST_P(SampleEachBuild, ArithmeticWrapsAt32Bits)
 {
     Owned a({INT32_MAX, INT32_MIN, 70000, -3, 5}), b({1, -1, 70000, 2});
     sample_add(a, b);   // the fifth element is beyond b: untouched
@@ -222,7 +226,7 @@ TEST(Sample, ArithmeticWrapsAt32Bits)
 }
 
 // Powers of two take a shift; every divisor must truncate like '/'.
-TEST(Sample, DivMatchesTruncatingDivision)
+TEST_P(SampleEachBuild, DivMatchesTruncatingDivision)
 {
     const std::vector<int32_t> x = {0, 1, -1, 7, -7, 8, -8, 9, -9, 1000, -1000, INT32_MAX, INT32_MIN, INT32_MIN + 1,
                                     123456789, -123456789};
@@ -234,7 +238,7 @@ TEST(Sample, DivMatchesTruncatingDivision)
     }
 }
 
-TEST(Sample, NormalizeIn3232FixedPoint)
+TEST_P(SampleEachBuild, NormalizeIn3232FixedPoint)
 {
     struct Case {
         std::vector<int32_t> in;
@@ -443,7 +447,7 @@ TEST(Sample, RawIntegersEveryWidthOrderAndSign)
     EXPECT_EQ(sample_read_raw(u8, sizeof u8, 8, 'x', 'u'), nullptr);
 }
 
-TEST(Sample, NormalizeEqualsThe64BitProductOnEveryScale)
+TEST_P(SampleEachBuild, NormalizeEqualsThe64BitProductOnEveryScale)
 {
     // Levels and peaks that give scales with the low word's top bit set and
     // clear, and a high word of 0, 1 and many.
@@ -472,3 +476,5 @@ TEST(Sample, NormalizeEqualsThe64BitProductOnEveryScale)
         }
     }
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(SampleEachBuild);

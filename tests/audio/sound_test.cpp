@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/diag_capture.h"
+#include "base/wide_support.h"
 
 namespace {
 
@@ -208,7 +209,10 @@ TEST(Sound, NoiseFromTheEndWithRand)
     EXPECT_EQ(half->items[3], second);
 }
 
-TEST(Sound, FadeOutOfAConstant)
+// The fade loop runs in every wide build.
+class SoundEachBuild : public EachWideBuild {};
+
+TEST_P(SoundEachBuild, FadeOutOfAConstant)
 {
     Owned s(22050, 32767);
     sound_fade_out(s);
@@ -222,7 +226,7 @@ TEST(Sound, FadeOutOfAConstant)
     EXPECT_EQ(t->items[11024], 1);
 }
 
-TEST(Sound, FadeOutMatchesTheTemporaryRampRule)
+TEST_P(SoundEachBuild, FadeOutMatchesTheTemporaryRampRule)
 {
     for (int32_t count : {1, 2, 11025, 22050, 32768, 32769, 88200, 176400}) {
         Owned fast(count), plain(count);
@@ -236,7 +240,7 @@ TEST(Sound, FadeOutMatchesTheTemporaryRampRule)
     }
 }
 
-TEST(Sound, FadeInAndStepFades)
+TEST_P(SoundEachBuild, FadeInAndStepFades)
 {
     // Full scale through the rising envelope gives the envelope itself.
     Owned in(1000, 32768), ramp(1000);
@@ -270,3 +274,5 @@ TEST(Sound, NullIsRefused)
     sound_fade_out(nullptr);
     EXPECT_EQ(capture.output(), "SOUND Error.\nSOUND Error.\nSOUND Error.\nSOUND Error.\n");
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(SoundEachBuild);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <vector>
+#include "base/wide_support.h"
 
 namespace {
 
@@ -135,7 +136,9 @@ void glow_by_passes(Image* image, bool diagonal, uint32_t darken, int32_t reach)
 
 }  // namespace
 
-TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
+class Starlit8EachBuild : public EachWideBuild {};
+
+TEST_P(Starlit8EachBuild, EveryGlowEqualsItsPlainPasses)
 {
     struct Case {
         void (*glow)(Image*);
@@ -150,7 +153,7 @@ TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
     // pixel in 32 or fewer glows from the lit pixels out, more by the
     // whole-image sum: the densities fall on both sides. The last field has
     // its stars on the edges only. Every build of the wide loops is held.
-    for_each_wide_build([&] {
+    {
         uint32_t seed = 12345;
         for (const Case& c : cases) {
             for (int density : {1000, 50, 33, 31, 2, -1}) {
@@ -173,7 +176,7 @@ TEST(Starlit8, EveryGlowEqualsItsPlainPasses)
                 img_destroy(&plain);
             }
         }
-    });
+    }
 }
 
 // The glows keep one scratch image per shape; an image of another size than
@@ -202,3 +205,5 @@ TEST(Starlit8, GlowsTakeImagesOfAnySizeOneAfterAnother)
         }
     }
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(Starlit8EachBuild);

@@ -7,6 +7,7 @@
 #include "image/image_support.h"
 #include "image/imgfx.h"
 #include "support/diag_capture.h"
+#include "base/wide_support.h"
 
 namespace {
 
@@ -135,9 +136,11 @@ TEST(Blit, AddSaturatesPerChannelAndClearsTheTopByte)
     }
 }
 
-TEST(Blit, AllKindsMatchThePixelRuleOnRandomRectangles)
+class BlitEachBuild : public EachWideBuild {};
+
+TEST_P(BlitEachBuild, AllKindsMatchThePixelRuleOnRandomRectangles)
 {
-    for_each_wide_build([] {
+    {
         std::mt19937 gen(99);
         auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(gen); };
         for (int round = 0; round < 400; round++) {
@@ -155,7 +158,7 @@ TEST(Blit, AllKindsMatchThePixelRuleOnRandomRectangles)
                 << "kind " << static_cast<int>(kind) << " rect " << sx << "," << sy << " -> " << dx << "," << dy << " " << w
                 << "x" << h;
         }
-    });
+    }
 }
 
 TEST(Blit, WithinOneImageRowsRunLeftToRight)
@@ -214,3 +217,5 @@ TEST(Blit, WholeRowRectanglesMatchThePixelRule)
         }
     }
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(BlitEachBuild);

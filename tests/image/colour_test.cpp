@@ -5,6 +5,7 @@
 #include "image/image_support.h"
 #include "image/imgfx.h"
 #include "support/diag_capture.h"
+#include "base/wide_support.h"
 
 TEST(Colour, InvertDropsTheTopByteAndIsItsOwnInverse)
 {
@@ -43,13 +44,15 @@ TEST(Colour, AddingOrSubtractingHalfGreyTwiceSaturates)
     EXPECT_EQ(pixels_of(other.get(), 0xFFFFFF).size(), 35u);
 }
 
+class ColourEachBuild : public EachWideBuild {};
+
 // The vector paths of every build the processor runs against the colour
 // functions, pixel by pixel, on lengths that leave every possible tail of a
 // 16-pixel vector.
-TEST(Colour, WholeImagePathsEqualThePerPixelRule)
+TEST_P(ColourEachBuild, WholeImagePathsEqualThePerPixelRule)
 {
     const uint32_t colours[] = {0x000000, 0x010101, 0x808080, 0xFF00FF, 0x7F80FE, 0xFF123456, 0xFFFFFFFF};
-    for_each_wide_build([&] {
+    {
         for (int32_t width = 1; width <= 40; width++)
             for (uint32_t colour : colours) {
                 ImagePtr image = random_image(width, 3, static_cast<uint32_t>(width) * 31 + colour);
@@ -76,7 +79,7 @@ TEST(Colour, WholeImagePathsEqualThePerPixelRule)
         img_sub_colour(faded.get(), 0x030303);
         for (size_t i = 0; i < img_pixel_count(frame.get()); i++)
             ASSERT_EQ(faded->pixels[i], imgfx_sub_rgb(frame->pixels[i], 0x030303));
-    });
+    }
 }
 
 TEST(Colour, MissingImagesAreReportedAndEmptyOnesAreNot)
@@ -116,3 +119,5 @@ TEST(Colour, ByteOperationFormsEqualTheRules)
     EXPECT_EQ(imgfx_add_rgb_bytes(0x102030, 0xF01010), 0xFF3040u);
     EXPECT_EQ(imgfx_sub_rgb_bytes(0x102030, 0x201010), 0x001020u);
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(ColourEachBuild);

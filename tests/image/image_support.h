@@ -1,6 +1,5 @@
 // Test helpers for the image tests: sized images that free themselves, the
-// set of pixels holding a colour, random pictures, and a run under every
-// build of the whole-buffer loops.
+// set of pixels holding a colour, and random pictures.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/wide.h"
 #include "image/img.h"
 
 struct ImageDeleter {
@@ -53,19 +51,4 @@ inline bool same_pixels(const Image* a, const Image* b)
     for (size_t i = 0; i < img_pixel_count(a); i++)
         if (a->pixels[i] != b->pixels[i]) return false;
     return true;
-}
-
-// Runs check once under each build of the whole-buffer loops that this
-// processor runs (plain, AVX2, AVX-512), each failure naming its build, and
-// restores the build in use.
-template <class Check> void for_each_wide_build(Check check)
-{
-    const WideBuild was = wide_build();
-    for (int32_t b = 0; b <= static_cast<int32_t>(wide_best_build()); b++) {
-        const WideBuild build = static_cast<WideBuild>(b);
-        ASSERT_TRUE(wide_force_build(build));
-        SCOPED_TRACE(wide_build_name(build));
-        check();
-    }
-    wide_force_build(was);
 }

@@ -1,5 +1,8 @@
 #include "image/img.h"
 
+#include "base/wide_support.h"
+#include "image/image_support.h"
+
 #include <gtest/gtest.h>
 
 #include "image/imgfx.h"
@@ -144,3 +147,23 @@ TEST(ImgfxColour, ChannelArithmetic)
     for (const Case& c : cases)
         EXPECT_EQ(c.op(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
 }
+
+// The wide copy and fill of every build, against the words themselves, on
+// lengths that leave every tail of four 16-pixel vectors.
+class ImgEachBuild : public EachWideBuild {};
+
+TEST_P(ImgEachBuild, CopyCloneAndFillKeepEveryWord)
+{
+    for (int32_t width = 1; width <= 70; width++) {
+        ImagePtr source = random_image(width, 3, static_cast<uint32_t>(width));
+        ImagePtr copy = sized_image(width, 3, 0xDEADBEEF);
+        img_copy(source.get(), copy.get());
+        ASSERT_TRUE(same_pixels(source.get(), copy.get())) << width;
+        ImagePtr clone(img_clone(source.get()));
+        ASSERT_TRUE(same_pixels(source.get(), clone.get())) << width;
+        img_fill(copy.get(), 0xFF000001);
+        EXPECT_EQ(pixels_of(copy.get(), 0xFF000001).size(), static_cast<size_t>(width) * 3) << width;
+    }
+}
+
+INSTANTIATE_EACH_WIDE_BUILD(ImgEachBuild);

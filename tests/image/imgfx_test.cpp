@@ -6,6 +6,7 @@
 
 #include "image/image_support.h"
 #include "support/diag_capture.h"
+#include "base/wide_support.h"
 
 namespace {
 
@@ -65,13 +66,15 @@ TEST(ImgfxBlur, WeighsOneOneFourOneOneOverEight)
     for (int32_t x = 0; x < 10; x++) EXPECT_EQ(img_get_pixel(out.get(), x, 0), edge[x] * 0x010101u) << x;
 }
 
+class ImgfxFiltersEachBuild : public EachWideBuild {};
+
 // The whole-image paths against the per-pixel rule, in every build the
 // processor runs: every width from 1 up to past two 16-pixel vectors
 // (borders and tails, every remainder of the blocks), random words with top
 // bytes, every shift.
-TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
+TEST_P(ImgfxFiltersEachBuild, WholeImagePathsEqualThePlainRule)
 {
-    for_each_wide_build([] {
+    {
         for (int32_t width = 1; width <= 40; width++) {
             ImagePtr source = random_image(width, 3, static_cast<uint32_t>(width));
             for (int32_t shift = -1; shift <= 9; shift++) {
@@ -93,20 +96,20 @@ TEST(ImgfxFilters, WholeImagePathsEqualThePlainRule)
         imgfx_blur(frame.get(), fast.get());
         imgfx_blur_plain(frame.get(), plain.get());
         EXPECT_TRUE(same_pixels(fast.get(), plain.get()));
-    });
+    }
 }
 
 // The fused glow and blur against the two plain passes, in every build:
 // widths around the vector sizes, every shift, and the pairings that take
 // the two passes (an image onto itself, a smaller destination).
-TEST(ImgfxFilters, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
+TEST_P(ImgfxFiltersEachBuild, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
 {
     auto two_plain_passes = [](const Image* source, Image* destination, int32_t shift) {
         ImagePtr between = sized_image(source->width, source->height);
         imgfx_glow_plain(source, between.get(), shift);
         imgfx_blur_plain(between.get(), destination);
     };
-    for_each_wide_build([&] {
+    {
         for (int32_t width : {1, 2, 3, 5, 15, 16, 17, 31, 33, 40, 256}) {
             ImagePtr source = random_image(width, 4, static_cast<uint32_t>(width) + 500);
             for (int32_t shift : {-1, 0, 1, 3, 8, 9}) {
@@ -116,7 +119,7 @@ TEST(ImgfxFilters, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
                 ASSERT_TRUE(same_pixels(fused.get(), plain.get())) << "width " << width << " shift " << shift;
             }
         }
-    });
+    }
     ImagePtr self = random_image(20, 3, 9);
     ImagePtr expected = sized_image(20, 3);
     two_plain_passes(self.get(), expected.get(), 3);
@@ -127,19 +130,6 @@ TEST(ImgfxFilters, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
     imgfx_glow_blur(source.get(), small.get(), 3);
     two_plain_passes(source.get(), small_plain.get(), 3);
     EXPECT_TRUE(same_pixels(small.get(), small_plain.get()));
-}
-
-// The image and sample tests run a second time under an emulated processor
-// without AVX2, so that the plain builds of the whole-buffer loops are the
-// ones taken; that run sets QUON_EXPECT_NO_AVX2, and this holds it to it.
-TEST(ImgfxFilters, RunWithoutAvx2TakesThePlainBuild)
-{
-    if (!std::getenv("QUON_EXPECT_NO_AVX2")) GTEST_SKIP() << "only in the run without AVX2";
-#if defined(__x86_64__) && defined(__GNUC__)
-    EXPECT_FALSE(__builtin_cpu_supports("avx2"));
-#endif
-    EXPECT_EQ(wide_best_build(), WideBuild::plain);
-    EXPECT_EQ(wide_build(), WideBuild::plain);
 }
 
 TEST(ImgfxFilters, ChannelsFollowTheRuleOnKnownValues)
@@ -222,3 +212,5 @@ TEST(ImgfxEdges, ImagesWithoutInnerPixelsStayBlackAndFailuresGiveNull)
     imgfx_blur(tiny.get(), nullptr);
     EXPECT_EQ(fx.output(), "IMGFX error\nIMGFX error\nIMGFX error\n");
 }
+
+INSTANTIATE_EACH_WIDE_BUILD(ImgfxFiltersEachBuild);
