@@ -95,8 +95,8 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
         }
         break;
     }
-    if (!device || xsnd_has_output(device)) return device;
-    xsnd_close(&device);
+    if (xsnd_has_output(device)) return device;
+    if (device) xsnd_close(&device);
     return xsnd_open_silent(SilentPace::device);
 }
 
