@@ -7,7 +7,8 @@
 // written to frame-%05d.ppm.
 //
 // Beyond the plain window: an integer zoom (each frame pixel an N x N block,
-// the window 256 N square), fullscreen through the window manager, frames
+// the window 256 N square), a window of any size, the last frame shown again
+// where the window is uncovered, fullscreen through the window manager, frames
 // through shared memory (MIT-SHM) where the server is local and offers it,
 // and the close button of the title bar.
 //
@@ -66,7 +67,11 @@ void xdpy_use_window();
 void xdpy_set_frame_observer(FrameSink observer, void* user);
 
 // Zoom 1 .. 8, 1 at start; set before xdpy_open or at any time (the window
-// follows at the next frame). Values outside are clamped.
+// follows at the next frame, about its centre, kept on the screen). Values
+// outside are clamped; at the open, a zoom larger than the screen takes the
+// largest that fits, with one line. A window given another size (by the
+// window manager or by hand) keeps it: the frame is shown at the largest
+// integer scale that fits, centred on black, as in fullscreen.
 void xdpy_set_zoom(int32_t zoom);
 int32_t xdpy_zoom();
 

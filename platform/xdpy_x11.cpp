@@ -54,6 +54,8 @@ struct X11State {
     Placement placement = {1, 0, 0};   // of the last frame shown
     bool black_background;
     int32_t zoom = 1;
+    int32_t asked_width;   // the size last asked for the window: the zoom's
+    int32_t asked_height;
     bool fullscreen;       // asked of the window manager
     bool fullscreen_refusal_said;
     bool close_requested;
@@ -191,6 +193,14 @@ void set_desktop_properties()
     XChangeProperty(x11.connection, x11.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     set_icon();
+    // A position asked for is the window's own, not its frame's: a new zoom
+    // then keeps the window's centre under a window manager too.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PWinGravity;
+        hints->win_gravity = StaticGravity;
+        XSetWMNormalHints(x11.connection, x11.window, hints);
+        XFree(hints);
+    }
     x11.wm_protocols = atom("WM_PROTOCOLS");
     x11.wm_delete_window = atom("WM_DELETE_WINDOW");
     XSetWMProtocols(x11.connection, x11.window, &x11.wm_delete_window, 1);
@@ -384,10 +394,13 @@ bool make_transfer(unsigned width, unsigned height)
 }
 
 // The scale and border of a frame in the window as it is now: the zoom in a
-// window, the largest scale that fits in fullscreen, centred.
+// window of the zoom's size; in any other (fullscreen, maximised, tiled,
+// dragged), the largest scale that fits, centred.
 Placement place(const Image* frame)
 {
-    if (!x11.fullscreen) return {x11.zoom, 0, 0};
+    if (!x11.fullscreen && x11.attributes.width == frame->width * x11.zoom &&
+        x11.attributes.height == frame->height * x11.zoom)
+        return {x11.zoom, 0, 0};
     const int32_t fit = std::min(x11.attributes.width / std::max(frame->width, 1),
                                  x11.attributes.height / std::max(frame->height, 1));
     const int32_t scale = std::clamp(fit, 1, PIXCOPY_MAX_SCALE);
@@ -411,6 +424,15 @@ bool x11_open(Display*)
     }
     x11.screen = DefaultScreen(x11.connection);
     x11.root = RootWindow(x11.connection, x11.screen);
+    // A window larger than the screen would be mostly off it.
+    const int32_t fits = std::max(1, std::min(DisplayWidth(x11.connection, x11.screen),
+                                              DisplayHeight(x11.connection, x11.screen)) / 256);
+    if (x11.zoom > fits) {
+        std::fprintf(stderr, "quondemo: zoom %d does not fit the %d x %d screen; zoom %d, the largest that does\n",
+                     x11.zoom, DisplayWidth(x11.connection, x11.screen), DisplayHeight(x11.connection, x11.screen),
+                     fits);
+        x11.zoom = fits;
+    }
     x11.gc = DefaultGC(x11.connection, x11.screen);
     x11.visual = DefaultVisual(x11.connection, x11.screen);
     x11.depth = DefaultDepth(x11.connection, x11.screen);
@@ -436,7 +458,9 @@ bool x11_open(Display*)
     XMapWindow(x11.connection, x11.window);
     XRaiseWindow(x11.connection, x11.window);
     XFlush(x11.connection);
-    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK);
+    // Exposures too: a window uncovered while nothing is presented (the
+    // demo paused) gets its last frame back.
+    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK | ExposureMask);
     return true;
 }
 
@@ -450,6 +474,8 @@ void x11_resize(Display* record, int32_t width, int32_t height)
     const int32_t h = height * x11.zoom;
     XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
                   static_cast<unsigned>(std::max(h, 1)));
+    x11.asked_width = w;
+    x11.asked_height = h;
     XFlush(x11.connection);
     record->depth = root_depth();
     record->width = w;
@@ -457,16 +483,37 @@ void x11_resize(Display* record, int32_t width, int32_t height)
     XFlush(x11.connection);
 }
 
-// A window resized by hand goes back to the frame's size at the zoom; in
-// fullscreen the window manager sets the size.
+// A new zoom (or frame size) gives the window its size about the centre
+// it had, kept on the screen. A size the window manager or the user gave
+// stays: the frame is scaled into it (see place); in fullscreen the window
+// manager sets the size.
 void x11_fit(Display* record, const Image* frame)
 {
     XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
     if (x11.fullscreen) return;
     const int32_t w = frame->width * x11.zoom;
     const int32_t h = frame->height * x11.zoom;
-    if (w != record->width || h != record->height || w != x11.attributes.width || h != x11.attributes.height)
-        x11_resize(record, frame->width, frame->height);
+    if (w == x11.asked_width && h == x11.asked_height) return;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(x11.connection, x11.window, x11.root, 0, 0, &x, &y, &child);
+    // The window's inside about its old centre, border and all on the screen.
+    const int border = x11.attributes.border_width;
+    auto keep = [border](int at, int old_size, int size, int room) {
+        return std::clamp(at + old_size / 2 - size / 2, border, std::max(border, room - size - border)) - border;
+    };
+    XMoveResizeWindow(x11.connection, x11.window,
+                      keep(x, x11.attributes.width, w, DisplayWidth(x11.connection, x11.screen)),
+                      keep(y, x11.attributes.height, h, DisplayHeight(x11.connection, x11.screen)),
+                      static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
+    XFlush(x11.connection);
+    x11.asked_width = w;
+    x11.asked_height = h;
+    record->depth = root_depth();
+    record->width = w;
+    record->height = h;
+    x11.attributes.width = w;
+    x11.attributes.height = h;
 }
 
 void x11_show(Display*, const Image* frame)
@@ -475,14 +522,14 @@ void x11_show(Display*, const Image* frame)
     if (x11.attributes.map_state != IsViewable) return;
 
     const Placement placement = place(frame);
+    const bool framed = x11.attributes.width != frame->width * placement.scale ||
+                        x11.attributes.height != frame->height * placement.scale;
     if (placement.scale != x11.placement.scale || placement.x != x11.placement.x ||
-        placement.y != x11.placement.y) {
+        placement.y != x11.placement.y || framed != x11.black_background) {
         // Black around a centred frame; the old picture, elsewhere, goes.
-        set_background(x11.fullscreen);
-        if (x11.fullscreen) XClearWindow(x11.connection, x11.window);
+        set_background(framed);
+        if (framed) XClearWindow(x11.connection, x11.window);
         x11.placement = placement;
-    } else if (!x11.fullscreen) {
-        set_background(false);
     }
     const unsigned width = static_cast<unsigned>(frame->width * placement.scale);
     const unsigned height = static_cast<unsigned>(frame->height * placement.scale);
@@ -530,6 +577,8 @@ void x11_set_fullscreen(bool on)
     x11.fullscreen = on;
     if (on) set_background(true);
     send_fullscreen(on);
+    // Back from fullscreen, the window takes its zoom's size again.
+    if (!on) x11.asked_width = x11.asked_height = 0;
 }
 
 bool x11_fullscreen() { return x11.fullscreen; }
@@ -559,9 +608,24 @@ bool x11_uses_shm() { return x11.transfer ? x11.transfer_in_shm : x11.shm_usable
 
 bool x11_ready() { return x11.connection && x11.window; }
 
+// The last frame again where the window was uncovered (the transfer image
+// still holds it); the server has cleared to the background there.
+void repaint_exposed()
+{
+    XEvent event;
+    bool exposed = false;
+    while (XCheckTypedWindowEvent(x11.connection, x11.window, Expose, &event)) exposed = true;
+    if (!exposed || !x11.transfer) return;
+    wait_for_put();
+    XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, x11.placement.x, x11.placement.y,
+              static_cast<unsigned>(x11.transfer->width), static_cast<unsigned>(x11.transfer->height));
+    XFlush(x11.connection);
+}
+
 void x11_poll_key(Keyboard* keyboard)
 {
     if (!x11_ready()) return;
+    repaint_exposed();
     XEvent event;
     // Mapping changes reach every client unasked (xdotool and layout
     // switchers cause them); each is taken, or they pile up for the run.
