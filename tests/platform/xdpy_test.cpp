@@ -195,7 +195,7 @@ void run_on_x(const std::string& display_name)
 
 TEST(XdpyUnderXDeathTest, ObserverZoomedPointerAndMappingChanges)
 {
-    e2e::Xvfb server;
+    e2e::Xvfb server("1100x1100x24");   // room for zoom 2
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     EXPECT_EXIT(run_on_x(server.name()), testing::ExitedWithCode(0), "");
 }
