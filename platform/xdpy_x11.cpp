@@ -441,6 +441,7 @@ bool x11_open(Display*)
     if (!x11.window) return false;
     x11.black_background = false;
     x11.placement = {x11.zoom, 0, 0};
+    x11.asked_width = x11.asked_height = 0;   // a new window: its size is still to ask
     set_desktop_properties();
     XStoreName(x11.connection, x11.window, "QUONVIEW");
     // Asked for at start, fullscreen is the window's state before it maps.
@@ -472,8 +473,11 @@ void x11_resize(Display* record, int32_t width, int32_t height)
     }
     const int32_t w = width * x11.zoom;
     const int32_t h = height * x11.zoom;
-    XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
-                  static_cast<unsigned>(std::max(h, 1)));
+    // Asked again for the same size, the window keeps the one it was given
+    // meanwhile (by the window manager, or by hand).
+    if (w != x11.asked_width || h != x11.asked_height)
+        XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
+                      static_cast<unsigned>(std::max(h, 1)));
     x11.asked_width = w;
     x11.asked_height = h;
     XFlush(x11.connection);
