@@ -14,8 +14,11 @@ TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth li
 
 .PHONY: run test build bench install uninstall deps-run deps-test clean
 
+# Options for the demo: make run ARGS='--zoom 3 --scene clouds'
+ARGS ?=
+
 run: deps-run build
-	build/release/quondemo
+	build/release/quondemo $(ARGS)
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null

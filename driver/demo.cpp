@@ -8,6 +8,7 @@
 #include "audio/xsnd.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
+#include "driver/schedule.h"
 #include "effects/rainbow.h"
 #include "effects/raster.h"
 #include "image/blit.h"
@@ -236,27 +237,10 @@ void demo_start_headless(FrameSink sink, void* user)
     demo_start();
 }
 
-void demo_run_schedule_once()
-{
-    scene_stars_light_8();
-    scene_sort();
-    scene_finite_state();
-    scene_sort();
-    scene_scroll();
-    scene_sort();
-    scene_clouds();
-    scene_sort();
-    // Four independent chances, each drawn after the previous scene ended.
-    // Forcing them keeps the draws, so the rest of the run stays the same.
-    void (*const chances[])() = {scene_music_mix_show, scene_aquarella, scene_height_field, scene_3d_balls};
-    for (void (*scene)() : chances) {
-        const bool drawn = (random() & 15) == 0;
-        if (drawn || demo_force_random_scenes) scene();
-    }
-}
+void demo_run_schedule_once() { schedule_run_pass(); }
 
 void demo_main()
 {
     demo_start();
-    for (;;) demo_run_schedule_once();
+    for (;;) schedule_run_next();
 }

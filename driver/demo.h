@@ -56,8 +56,8 @@ void demo_start();
 void demo_start_headless(FrameSink sink, void* user);
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
-// One pass through the schedule: the eight fixed scenes, then the four
-// one-in-sixteen chances in their fixed order.
+// One pass through the schedule (driver/schedule.h): by default the eight
+// fixed scenes, then the four one-in-sixteen chances in their fixed order.
 void demo_run_schedule_once();
 
 // The scheduled scenes, each defined in its own unit beside the modules it

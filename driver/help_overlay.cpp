@@ -5,6 +5,8 @@
 
 #include "driver/demo.h"
 #include "driver/keys.h"
+#include "driver/scene_menu.h"
+#include "image/draw.h"
 #include "vector/font.h"
 
 bool help_overlay_on = false;
@@ -15,16 +17,16 @@ constexpr int32_t CELL = 8;       // the small font's cells
 constexpr int32_t PADDING = 6;
 constexpr int32_t TITLE_GAP = 6;
 constexpr uint32_t BORDER = 0x108020;
+constexpr uint32_t MARK = 0x084010;   // the bar under a marked line, below the text's green
 const char* const TITLE = "KEYS";
 
 Image* overlay_image = nullptr;
 
 // Ten pixels a line while they fit, down to the font's own eight.
-int32_t line_pitch(int32_t frame_height)
+int32_t line_pitch(size_t lines, int32_t frame_height)
 {
     const int32_t room = frame_height - 2 - 2 * PADDING - CELL - TITLE_GAP;
-    const int32_t lines = static_cast<int32_t>(KEY_COMMAND_COUNT);
-    return std::clamp(room / std::max(lines, 1), CELL, CELL + 2);
+    return std::clamp(room / std::max(static_cast<int32_t>(lines), 1), CELL, CELL + 2);
 }
 
 // Darkens the panel to an eighth and rims it, so that the green text
@@ -49,42 +51,61 @@ void draw_line(Font* font, int32_t x, int32_t y, const char* text)
     font_draw_line(font, text);
 }
 
-void draw_keys(Image* image, const HelpPanel& panel)
+void draw_text(Image* image, const HelpPanel& panel, const PanelText& text)
 {
     if (!small_font) return;
     const Font saved = *small_font;   // scenes keep using the font as they left it
     small_font->target = image;
     small_font->mode = FONT_MODE_KEYED;
     const int32_t left = panel.x + PADDING;
-    int32_t y = panel.y + PADDING;
-    draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(TITLE))) / 2, y, TITLE);
-    y += CELL + TITLE_GAP;
-    const int32_t text_x = left + CELL * (static_cast<int32_t>(keys_name_width()) + 1);
-    const int32_t pitch = line_pitch(image->height);
-    for (size_t i = 0; i < KEY_COMMAND_COUNT; i++, y += pitch) {
-        draw_line(small_font, left, y, KEY_COMMANDS[i].name);
-        draw_line(small_font, text_x, y, KEY_COMMANDS[i].does);
+    draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(text.title))) / 2,
+              panel.y + PADDING, text.title);
+    const int32_t text_x = left + CELL * text.text_column;
+    for (size_t i = 0; i < text.count; i++) {
+        const int32_t y = help_overlay_line_y(text.count, i, image->height);
+        if (static_cast<int32_t>(i) == text.marked)
+            img_fill_rect(image, panel.x + 1, y - 1, panel.width - 2, CELL + 1, MARK);
+        const PanelLine line = text.line(i);
+        draw_line(small_font, left, y, line.name);
+        draw_line(small_font, text_x, y, line.text);
     }
     *small_font = saved;
+}
+
+PanelText key_table()
+{
+    auto line = [](size_t i) { return PanelLine{KEY_COMMANDS[i].name, KEY_COMMANDS[i].does}; };
+    return {TITLE, line, KEY_COMMAND_COUNT, static_cast<int32_t>(keys_name_width()) + 1, -1};
 }
 
 }  // namespace
 
 void help_overlay_toggle() { help_overlay_on = !help_overlay_on; }
 
-HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height)
+HelpPanel help_overlay_panel_of(size_t lines, int32_t frame_width, int32_t frame_height)
 {
     HelpPanel panel;
     panel.width = CELL * HELP_OVERLAY_COLUMNS + 2 * PADDING;
-    panel.height = 2 * PADDING + CELL + TITLE_GAP + line_pitch(frame_height) * static_cast<int32_t>(KEY_COMMAND_COUNT);
+    panel.height = 2 * PADDING + CELL + TITLE_GAP + line_pitch(lines, frame_height) * static_cast<int32_t>(lines);
     panel.x = (frame_width - panel.width) / 2;
     panel.y = (frame_height - panel.height) / 2;
     return panel;
 }
 
+int32_t help_overlay_line_y(size_t lines, size_t i, int32_t frame_height)
+{
+    const HelpPanel panel = help_overlay_panel_of(lines, DEMO_WIDTH, frame_height);
+    return panel.y + PADDING + CELL + TITLE_GAP + line_pitch(lines, frame_height) * static_cast<int32_t>(i);
+}
+
+HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height)
+{
+    return help_overlay_panel_of(KEY_COMMAND_COUNT, frame_width, frame_height);
+}
+
 const Image* help_overlay_apply(const Image* frame)
 {
-    if (!help_overlay_on || !img_usable(frame)) return frame;
+    if ((!help_overlay_on && !scene_menu_open) || !img_usable(frame)) return frame;
     if (!overlay_image) overlay_image = img_new();
     if (!overlay_image) return frame;
     if (overlay_image->width != frame->width || overlay_image->height != frame->height)
@@ -92,8 +113,10 @@ const Image* help_overlay_apply(const Image* frame)
     img_copy(frame, overlay_image);
     overlay_image->x = frame->x;
     overlay_image->y = frame->y;
-    const HelpPanel panel = help_overlay_panel(frame->width, frame->height);
+    // One panel at a time: the menu, while it is open, over the key table.
+    const PanelText text = scene_menu_open ? scene_menu_text() : key_table();
+    const HelpPanel panel = help_overlay_panel_of(text.count, frame->width, frame->height);
     draw_panel(overlay_image, panel);
-    draw_keys(overlay_image, panel);
+    draw_text(overlay_image, panel, text);
     return overlay_image;
 }

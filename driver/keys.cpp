@@ -9,6 +9,7 @@
 #include "driver/overlay.h"
 #include "driver/present.h"
 #include "driver/render.h"
+#include "driver/scene_menu.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -86,6 +87,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {'q', "q", "background colour cycle", key_background},
     {'p', "p", "pause / resume the demo", key_pause_demo},
     {'h', "h", "this help on / off", help_overlay_toggle},
+    {'m', "m", "scene menu on / off", scene_menu_toggle},
     {'z', "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
     {'s', "s", "screenshot (PNG)", render_screenshot},

@@ -12,6 +12,7 @@
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/render.h"
+#include "driver/schedule.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ int main(int argc, char** argv)
         options_print_version(stdout);
         return 0;
     }
+    if (demo_options.list_scenes) {
+        schedule_print_scenes(stdout);
+        return 0;
+    }
+    if (demo_options.scenes && !schedule_use_list(demo_options.scenes)) return 2;
     if (!render_prepare(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
     xdpy_set_zoom(demo_options.zoom);

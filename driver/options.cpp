@@ -71,6 +71,11 @@ const OptionEntry OPTION_TABLE[] = {
      [](DemoOptions* o, const char* v) { return read_text(v, &o->render); }},
     {"frames", "N", "--render: N presented frames", read_frames},
     {"passes", "N", "--render: N whole passes of the scene schedule", read_passes},
+    {"scene", "NAMES", "play only these scenes (comma-separated, as --list-scenes names them), in this order, round "
+                       "and round; the sort between them only where named",
+     [](DemoOptions* o, const char* v) { return read_text(v, &o->scenes); }},
+    {"list-scenes", nullptr, "list every scene's name and title and exit",
+     [](DemoOptions* o, const char*) { return o->list_scenes = true; }},
     {"capture", nullptr, "also write every presented frame to frame-NNNNN.ppm in the working directory",
      [](DemoOptions* o, const char*) { return o->capture = true; }},
     {"help", nullptr, "show this help and exit", [](DemoOptions* o, const char*) { return o->help = true; }},

@@ -25,6 +25,8 @@ struct DemoOptions {
     int64_t frames;            // --frames N for --render; 0 when not given
     int32_t passes;            // --passes N for --render; 0 when not given
     bool capture;              // every presented frame to frame-%05d.ppm
+    const char* scenes;        // --scene NAME[,NAME...]: only these, in this order
+    bool list_scenes;          // --list-scenes
     bool help;
     bool version;
 };

@@ -5,6 +5,7 @@
 #include "driver/demo.h"
 #include "driver/help_overlay.h"
 #include "driver/keys.h"
+#include "driver/scene_menu.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
 #include "platform/xptr.h"
@@ -46,11 +47,13 @@ void demo_handle_keys(Keyboard* keys)
 {
     if (!keys || !keys->text) return;
     // The window's close button ends the demo as Escape does.
-    const char ch = xdpy_close_requested() ? 27 : keys->text[0];
+    const bool closing = xdpy_close_requested();
+    const char ch = closing ? 27 : keys->text[0];
     const uint32_t keysym = keys->keysym;
     keys->text[0] = 0;
     keys->keycode = 0;
     keys->keysym = 0;
+    if (!closing && scene_menu_take_key(ch, keysym)) return;
     if (const KeyCommand* command = keys_find(ch, keysym)) command->act();
 }
 

@@ -10,17 +10,11 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
 
 namespace {
-
-// Presented frames of one pass of the schedule without its chance scenes
-// (the opening with its fade-out, the sorts, the automaton, the raster
-// scene, the clouds with theirs), and the mean that the four one-in-sixteen
-// chances add: the length a --passes render is expected to have.
-constexpr int64_t PASS_FIXED_FRAMES = 6689;
-constexpr int64_t PASS_CHANCE_FRAMES = (1500 + 1250 + 533 + 750) / 16;
 
 Recorder* recorder = nullptr;
 const char* recording_path = nullptr;
@@ -135,7 +129,8 @@ bool render_prepare(const DemoOptions& options)
 void render_run(const DemoOptions& options)
 {
     frame_goal = options.frames;
-    expected_frames = frame_goal ? frame_goal : 1 + options.passes * (PASS_FIXED_FRAMES + PASS_CHANCE_FRAMES);
+    // The start-up picture, then the passes with each chance at its odds.
+    expected_frames = frame_goal ? frame_goal : 1 + options.passes * schedule_expected_pass_frames();
     progress_on_terminal = isatty(STDERR_FILENO);
     render_started = progress_shown = Clock::now();
     demo_start_headless(nullptr, nullptr);

@@ -32,7 +32,7 @@ TEST(FrameHashes, EveryScenesFramesStayAsRecorded)
     // In schedule order: each scene starts from the state the previous one left.
     const Case cases[] = {
         {"stars", scene_stars_light_8, 407, 0x8b511152544e3630ull},
-        {"sort", scene_sort, 378, 0x59a5bb09d736efa7ull},
+        {"sort", scene_sort, 378, 0x3ad25f450fd97d75ull},
         {"finite state", scene_finite_state, 2500, 0xbb0016e95559f2f5ull},
         {"scroll", scene_scroll, 1500, 0xc03e67153b2ecf62ull},
         {"clouds", scene_clouds, 1282, 0xf19b3fefac1d3f19ull},

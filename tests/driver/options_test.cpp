@@ -62,7 +62,8 @@ TEST(Options, NoArgumentsKeepTheDefaults)
     EXPECT_EQ(p.options.render, nullptr);
     EXPECT_EQ(p.options.frames, 0);
     EXPECT_EQ(p.options.passes, 0);
-    EXPECT_FALSE(p.options.capture || p.options.help || p.options.version);
+    EXPECT_FALSE(p.options.capture || p.options.help || p.options.version || p.options.list_scenes);
+    EXPECT_EQ(p.options.scenes, nullptr);
     EXPECT_EQ(p.errors, "");
 }
 
@@ -87,6 +88,10 @@ TEST(Options, ValuesComeAsTheNextWordOrAfterEquals)
          [](const DemoOptions& o) { return std::strcmp(o.render, "out.mp4") == 0 && o.frames == 250; }},
         {{"--passes=2"}, [](const DemoOptions& o) { return o.passes == 2; }},
         {{"--capture"}, [](const DemoOptions& o) { return o.capture; }},
+        // The names are read when the schedule takes them (schedule_test.cpp).
+        {{"--scene", "balls,sort"}, [](const DemoOptions& o) { return std::strcmp(o.scenes, "balls,sort") == 0; }},
+        {{"--scene=clouds"}, [](const DemoOptions& o) { return std::strcmp(o.scenes, "clouds") == 0; }},
+        {{"--list-scenes"}, [](const DemoOptions& o) { return o.list_scenes; }},
         {{"--help"}, [](const DemoOptions& o) { return o.help; }},
         {{"--version"}, [](const DemoOptions& o) { return o.version; }},
         // A value that looks like an option is still the value.
@@ -119,6 +124,9 @@ TEST(Options, BadLinesAreNamedInOneLineAndPointToHelp)
         {{"--passes", "99999999999"}, "quondemo: bad value '99999999999' for option '--passes'"},
         {{"--sound", "loud"}, "quondemo: bad value 'loud' for option '--sound'"},
         {{"--record="}, "quondemo: bad value '' for option '--record'"},
+        {{"--scene="}, "quondemo: bad value '' for option '--scene'"},
+        {{"--scene"}, "quondemo: missing value for option '--scene'"},
+        {{"--list-scenes=all"}, "quondemo: option takes no value '--list-scenes=all'"},
         {{"--zoom"}, "quondemo: missing value for option '--zoom'"},
         {{"--bogus"}, "quondemo: unknown option '--bogus'"},
         {{"--zoo", "2"}, "quondemo: unknown option '--zoo'"},

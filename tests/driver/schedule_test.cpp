@@ -2,11 +2,15 @@
 // that end a scene or the program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
 
@@ -126,4 +130,173 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
     EXPECT_LE(runs[9].second, 1250);
     EXPECT_EQ(runs[10].second, 501);
     EXPECT_EQ(runs[11].second, 750);
+}
+
+// ---------------------------------------------------------------------------
+// The scene player: the table of names, --scene's orders and the menu's
+// choices.
+
+namespace {
+
+// Back to the demo's own order however a test ends.
+struct OwnOrderAfter {
+    ~OwnOrderAfter()
+    {
+        schedule_use_own_order();
+        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
+    }
+};
+
+std::vector<std::string> titles_of(const std::vector<std::pair<std::string, int>>& runs)
+{
+    std::vector<std::string> titles;
+    for (const auto& run : runs) titles.push_back(run.first);
+    return titles;
+}
+
+// The titles of `steps` steps of the order, each scene cut after its first
+// frame by a space.
+std::vector<std::string> cut_steps(int steps)
+{
+    std::vector<std::string> titles;
+    for (int i = 0; i < steps; i++) {
+        xkbd_feed(' ');
+        for (const std::string& t : titles_of(record_titles(schedule_run_next))) titles.push_back(t);
+    }
+    return titles;
+}
+
+std::string names_line()
+{
+    std::string line;
+    for (size_t i = 0; i < DEMO_SCENE_COUNT; i++) line += (i ? ", " : "") + std::string(DEMO_SCENES[i].name);
+    return line;
+}
+
+}  // namespace
+
+TEST(ScenePlayer, EveryScenePlaysByItsNameWithTheTitleItShows)
+{
+    headless_demo_start();
+    OwnOrderAfter restore;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < DEMO_SCENE_COUNT; i++) {
+        const DemoScene& scene = DEMO_SCENES[i];
+        names.push_back(scene.name);
+        EXPECT_EQ(schedule_find(scene.name, std::strlen(scene.name)), &scene);
+        ASSERT_TRUE(schedule_use_list(scene.name)) << scene.name;
+        EXPECT_EQ(cut_steps(1), std::vector<std::string>{scene.title}) << scene.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"stars", "sort", "finite-state", "scroll", "clouds", "mix-show",
+                                               "aquarella", "height-field", "balls"}));
+}
+
+TEST(ScenePlayer, AListPlaysInItsOrderRoundAndRoundWithTheSortOnlyWhereNamed)
+{
+    headless_demo_start();
+    OwnOrderAfter restore;
+    ASSERT_TRUE(schedule_use_list("balls,stars,height-field"));
+    EXPECT_EQ(cut_steps(4), (std::vector<std::string>{"3D BALLS", "STARS LIGHT 8", "HEIGHT FIELD", "3D BALLS"}));
+    ASSERT_TRUE(schedule_use_list("Clouds,SORT,clouds"));   // names in any case, a name twice
+    EXPECT_EQ(cut_steps(3), (std::vector<std::string>{"CLOUDS", "SORT", "CLOUDS"}));
+}
+
+TEST(ScenePlayer, OnePassOfAListIsOneWholeRunOfEachNamedScene)
+{
+    headless_demo_start();
+    OwnOrderAfter restore;
+    ASSERT_TRUE(schedule_use_list("height-field,sort"));
+    current_title = "";   // the height field's fade comes before its title
+    const auto runs = record_titles(schedule_run_pass);
+    const std::vector<std::pair<std::string, int>> expected = {{"HEIGHT FIELD", 501}, {"SORT", 250}};
+    EXPECT_EQ(runs, expected);
+    // What a render of this pass expects, from the table: each run's frames
+    // with its fades.
+    const auto frames_of = [](const char* name) { return schedule_find(name, std::strlen(name))->frames; };
+    EXPECT_EQ(schedule_expected_pass_frames(), frames_of("height-field") + frames_of("sort"));
+    int frames = 0;
+    headless_frame_hook = [&](const Image*) { frames++; };
+    schedule_run_pass();
+    headless_frame_hook = nullptr;
+    EXPECT_EQ(frames, frames_of("height-field") + frames_of("sort"));
+}
+
+TEST(ScenePlayer, AListWithANameOfNoSceneIsRefusedInOneLineListingTheNames)
+{
+    headless_demo_start();
+    OwnOrderAfter restore;
+    ASSERT_TRUE(schedule_use_list("clouds"));
+    struct Case {
+        const char* list;
+        const char* named;   // the name the line quotes
+    } cases[] = {
+        {"nope", "nope"},   {"balls,nope", "nope"}, {"", ""},           {",", ""},
+        {"balls,", ""},     {"balls,,sort", ""},    {"ball", "ball"},   {"balls ", "balls "},
+        {"3d-balls", "3d-balls"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(schedule_use_list(c.list)) << c.list;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("quondemo: unknown scene '") + c.named + "' in --scene; the scenes are " + names_line() + "\n")
+            << c.list;
+    }
+    std::string many = "sort";
+    for (int i = 0; i < 64; i++) many += ",sort";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(schedule_use_list(many.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "quondemo: more than 64 scenes in --scene\n");
+    // The order that was there stays.
+    EXPECT_EQ(cut_steps(1), std::vector<std::string>{"CLOUDS"});
+}
+
+TEST(ScenePlayer, TheListNamesEachSceneWithItsTitleOnOneLine)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    schedule_print_scenes(out);
+    std::fclose(out);
+    const std::string printed(text, size);
+    std::free(text);
+    std::string expected;
+    for (size_t i = 0; i < DEMO_SCENE_COUNT; i++) {
+        std::string title = DEMO_SCENES[i].title;
+        const size_t line_break = title.find("\n ");
+        if (line_break != std::string::npos) title.erase(line_break, 1);
+        std::string name = DEMO_SCENES[i].name;
+        name.resize(13, ' ');
+        expected += name + " " + title + "\n";
+    }
+    EXPECT_EQ(printed, expected);
+    EXPECT_NE(printed.find("aquarella     FLOOD FILL AQUARELLA\n"), std::string::npos);
+}
+
+// A scene chosen in the menu (m, then its digit) ends the running one and
+// plays next; the order goes on behind the chosen scene's next place in
+// it, or, for a scene it does not hold, where it was.
+TEST(ScenePlayer, AMenuChoicePlaysNextAndTheOrderGoesOnFromThere)
+{
+    headless_demo_start();
+    OwnOrderAfter restore;
+    struct Case {
+        const char* list;   // null: the demo's own order
+        char digit;
+        std::vector<std::string> played, then;
+    } cases[] = {
+        {"sort,clouds,height-field", '8', {"SORT", "HEIGHT FIELD"}, {"SORT"}},
+        {"sort,clouds", '9', {"SORT", "3D BALLS"}, {"CLOUDS"}},
+        {"sort,clouds", '5', {"SORT", "CLOUDS"}, {"SORT"}},
+        {nullptr, '5', {"STARS LIGHT 8", "CLOUDS"}, {"SORT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "own order");
+        if (c.list)
+            ASSERT_TRUE(schedule_use_list(c.list));
+        else
+            schedule_use_own_order();
+        for (char key : {'m', c.digit, ' '}) xkbd_feed(key);
+        EXPECT_EQ(titles_of(record_titles(schedule_run_next)), c.played);
+        EXPECT_EQ(cut_steps(1), c.then);
+    }
 }
