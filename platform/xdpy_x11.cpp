@@ -1,6 +1,7 @@
 // The display on an X server: the window, its properties for the desktop,
-// zoom and fullscreen, and the frame's road into the window, through shared
-// memory (MIT-SHM) where the server allows it, else through the socket.
+// zoom and fullscreen, the frame's road into the window, through shared
+// memory (MIT-SHM) where the server allows it, else through the socket, and
+// the window's key and pointer events.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,9 @@
 #include "image/pnm.h"
 #include "platform/pixcopy.h"
 #include "platform/xdpy_backend.h"
+#include "platform/xkbd.h"
 #include "platform/xnames.h"
+#include "platform/xptr.h"
 
 #ifdef QUON_HAVE_XSHM
 #include <sys/ipc.h>
@@ -51,6 +54,8 @@ struct X11State {
     Placement placement = {1, 0, 0};   // of the last frame shown
     bool black_background;
     int32_t zoom = 1;
+    int32_t asked_width;   // the size last asked for the window: the zoom's
+    int32_t asked_height;
     bool fullscreen;       // asked of the window manager
     bool fullscreen_refusal_said;
     bool close_requested;
@@ -188,6 +193,14 @@ void set_desktop_properties()
     XChangeProperty(x11.connection, x11.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     set_icon();
+    // A position asked for is the window's own, not its frame's: a new zoom
+    // then keeps the window's centre under a window manager too.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PWinGravity;
+        hints->win_gravity = StaticGravity;
+        XSetWMNormalHints(x11.connection, x11.window, hints);
+        XFree(hints);
+    }
     x11.wm_protocols = atom("WM_PROTOCOLS");
     x11.wm_delete_window = atom("WM_DELETE_WINDOW");
     XSetWMProtocols(x11.connection, x11.window, &x11.wm_delete_window, 1);
@@ -381,10 +394,13 @@ bool make_transfer(unsigned width, unsigned height)
 }
 
 // The scale and border of a frame in the window as it is now: the zoom in a
-// window, the largest scale that fits in fullscreen, centred.
+// window of the zoom's size; in any other (fullscreen, maximised, tiled,
+// dragged), the largest scale that fits, centred.
 Placement place(const Image* frame)
 {
-    if (!x11.fullscreen) return {x11.zoom, 0, 0};
+    if (!x11.fullscreen && x11.attributes.width == frame->width * x11.zoom &&
+        x11.attributes.height == frame->height * x11.zoom)
+        return {x11.zoom, 0, 0};
     const int32_t fit = std::min(x11.attributes.width / std::max(frame->width, 1),
                                  x11.attributes.height / std::max(frame->height, 1));
     const int32_t scale = std::clamp(fit, 1, PIXCOPY_MAX_SCALE);
@@ -408,6 +424,15 @@ bool x11_open(Display*)
     }
     x11.screen = DefaultScreen(x11.connection);
     x11.root = RootWindow(x11.connection, x11.screen);
+    // A window larger than the screen would be mostly off it.
+    const int32_t fits = std::max(1, std::min(DisplayWidth(x11.connection, x11.screen),
+                                              DisplayHeight(x11.connection, x11.screen)) / 256);
+    if (x11.zoom > fits) {
+        std::fprintf(stderr, "quondemo: zoom %d does not fit the %d x %d screen; zoom %d, the largest that does\n",
+                     x11.zoom, DisplayWidth(x11.connection, x11.screen), DisplayHeight(x11.connection, x11.screen),
+                     fits);
+        x11.zoom = fits;
+    }
     x11.gc = DefaultGC(x11.connection, x11.screen);
     x11.visual = DefaultVisual(x11.connection, x11.screen);
     x11.depth = DefaultDepth(x11.connection, x11.screen);
@@ -416,6 +441,7 @@ bool x11_open(Display*)
     if (!x11.window) return false;
     x11.black_background = false;
     x11.placement = {x11.zoom, 0, 0};
+    x11.asked_width = x11.asked_height = 0;   // a new window: its size is still to ask
     set_desktop_properties();
     XStoreName(x11.connection, x11.window, "QUONVIEW");
     // Asked for at start, fullscreen is the window's state before it maps.
@@ -433,7 +459,9 @@ bool x11_open(Display*)
     XMapWindow(x11.connection, x11.window);
     XRaiseWindow(x11.connection, x11.window);
     XFlush(x11.connection);
-    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK);
+    // Exposures too: a window uncovered while nothing is presented (the
+    // demo paused) gets its last frame back.
+    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK | ExposureMask);
     return true;
 }
 
@@ -445,8 +473,13 @@ void x11_resize(Display* record, int32_t width, int32_t height)
     }
     const int32_t w = width * x11.zoom;
     const int32_t h = height * x11.zoom;
-    XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
-                  static_cast<unsigned>(std::max(h, 1)));
+    // Asked again for the same size, the window keeps the one it was given
+    // meanwhile (by the window manager, or by hand).
+    if (w != x11.asked_width || h != x11.asked_height)
+        XResizeWindow(x11.connection, x11.window, static_cast<unsigned>(std::max(w, 1)),
+                      static_cast<unsigned>(std::max(h, 1)));
+    x11.asked_width = w;
+    x11.asked_height = h;
     XFlush(x11.connection);
     record->depth = root_depth();
     record->width = w;
@@ -454,16 +487,37 @@ void x11_resize(Display* record, int32_t width, int32_t height)
     XFlush(x11.connection);
 }
 
-// A window resized by hand goes back to the frame's size at the zoom; in
-// fullscreen the window manager sets the size.
+// A new zoom (or frame size) gives the window its size about the centre
+// it had, kept on the screen. A size the window manager or the user gave
+// stays: the frame is scaled into it (see place); in fullscreen the window
+// manager sets the size.
 void x11_fit(Display* record, const Image* frame)
 {
     XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
     if (x11.fullscreen) return;
     const int32_t w = frame->width * x11.zoom;
     const int32_t h = frame->height * x11.zoom;
-    if (w != record->width || h != record->height || w != x11.attributes.width || h != x11.attributes.height)
-        x11_resize(record, frame->width, frame->height);
+    if (w == x11.asked_width && h == x11.asked_height) return;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(x11.connection, x11.window, x11.root, 0, 0, &x, &y, &child);
+    // The window's inside about its old centre, border and all on the screen.
+    const int border = x11.attributes.border_width;
+    auto keep = [border](int at, int old_size, int size, int room) {
+        return std::clamp(at + old_size / 2 - size / 2, border, std::max(border, room - size - border)) - border;
+    };
+    XMoveResizeWindow(x11.connection, x11.window,
+                      keep(x, x11.attributes.width, w, DisplayWidth(x11.connection, x11.screen)),
+                      keep(y, x11.attributes.height, h, DisplayHeight(x11.connection, x11.screen)),
+                      static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
+    XFlush(x11.connection);
+    x11.asked_width = w;
+    x11.asked_height = h;
+    record->depth = root_depth();
+    record->width = w;
+    record->height = h;
+    x11.attributes.width = w;
+    x11.attributes.height = h;
 }
 
 void x11_show(Display*, const Image* frame)
@@ -472,14 +526,14 @@ void x11_show(Display*, const Image* frame)
     if (x11.attributes.map_state != IsViewable) return;
 
     const Placement placement = place(frame);
+    const bool framed = x11.attributes.width != frame->width * placement.scale ||
+                        x11.attributes.height != frame->height * placement.scale;
     if (placement.scale != x11.placement.scale || placement.x != x11.placement.x ||
-        placement.y != x11.placement.y) {
+        placement.y != x11.placement.y || framed != x11.black_background) {
         // Black around a centred frame; the old picture, elsewhere, goes.
-        set_background(x11.fullscreen);
-        if (x11.fullscreen) XClearWindow(x11.connection, x11.window);
+        set_background(framed);
+        if (framed) XClearWindow(x11.connection, x11.window);
         x11.placement = placement;
-    } else if (!x11.fullscreen) {
-        set_background(false);
     }
     const unsigned width = static_cast<unsigned>(frame->width * placement.scale);
     const unsigned height = static_cast<unsigned>(frame->height * placement.scale);
@@ -510,21 +564,15 @@ void x11_show(Display*, const Image* frame)
 
 void x11_close() { x11.window = 0; }
 
-}  // namespace
+void* x11_connection() { return x11.connection; }
+unsigned long x11_window() { return x11.window; }
 
-const XdpyBackend XDPY_X11_BACKEND = {x11_open, x11_resize, x11_fit, x11_show, x11_close};
+void x11_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
+int32_t x11_zoom() { return x11.zoom; }
 
-void* xdpy_connection() { return xdpy_is_headless() ? nullptr : x11.connection; }
-unsigned long xdpy_window() { return xdpy_is_headless() ? 0 : x11.window; }
-
-const char* xdpy_display_name() { return XDisplayName(nullptr); }
-
-void xdpy_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
-int32_t xdpy_zoom() { return x11.zoom; }
-
-void xdpy_set_fullscreen(bool on)
+void x11_set_fullscreen(bool on)
 {
-    if (!x11.connection || !x11.window || xdpy_is_headless()) {
+    if (!x11.connection || !x11.window) {
         x11.fullscreen = on;   // the start state, taken by the open
         return;
     }
@@ -533,19 +581,14 @@ void xdpy_set_fullscreen(bool on)
     x11.fullscreen = on;
     if (on) set_background(true);
     send_fullscreen(on);
+    // Back from fullscreen, the window takes its zoom's size again.
+    if (!on) x11.asked_width = x11.asked_height = 0;
 }
 
-void xdpy_toggle_fullscreen()
-{
-    if (xdpy_is_headless() || !x11.window) return;
-    xdpy_set_fullscreen(!x11.fullscreen);
-}
+bool x11_fullscreen() { return x11.fullscreen; }
 
-bool xdpy_fullscreen() { return x11.fullscreen && !xdpy_is_headless(); }
-
-void xdpy_to_frame(int32_t* x, int32_t* y)
+void x11_to_frame(int32_t* x, int32_t* y)
 {
-    if (xdpy_is_headless() || !x || !y) return;
     const Placement& p = x11.placement;
     // Rounded down, so that the border's last pixel is -1, not 0.
     auto down = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
@@ -553,9 +596,9 @@ void xdpy_to_frame(int32_t* x, int32_t* y)
     *y = down(*y - p.y, p.scale);
 }
 
-bool xdpy_close_requested()
+bool x11_close_requested()
 {
-    if (x11.close_requested || xdpy_is_headless() || !x11.connection || !x11.window) return x11.close_requested;
+    if (x11.close_requested || !x11.connection || !x11.window) return x11.close_requested;
     // Client messages come unasked; taken here, none piles up.
     XEvent event;
     while (XCheckTypedWindowEvent(x11.connection, x11.window, ClientMessage, &event))
@@ -565,4 +608,118 @@ bool xdpy_close_requested()
     return x11.close_requested;
 }
 
-bool xdpy_uses_shm() { return !xdpy_is_headless() && (x11.transfer ? x11.transfer_in_shm : x11.shm_usable); }
+bool x11_uses_shm() { return x11.transfer ? x11.transfer_in_shm : x11.shm_usable; }
+
+bool x11_ready() { return x11.connection && x11.window; }
+
+// The last frame again where the window was uncovered (the transfer image
+// still holds it); the server has cleared to the background there.
+void repaint_exposed()
+{
+    XEvent event;
+    bool exposed = false;
+    while (XCheckTypedWindowEvent(x11.connection, x11.window, Expose, &event)) exposed = true;
+    if (!exposed || !x11.transfer) return;
+    wait_for_put();
+    XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, x11.placement.x, x11.placement.y,
+              static_cast<unsigned>(x11.transfer->width), static_cast<unsigned>(x11.transfer->height));
+    XFlush(x11.connection);
+}
+
+void x11_poll_key(Keyboard* keyboard)
+{
+    if (!x11_ready()) return;
+    repaint_exposed();
+    XEvent event;
+    // Mapping changes reach every client unasked (xdotool and layout
+    // switchers cause them); each is taken, or they pile up for the run.
+    while (XCheckTypedEvent(x11.connection, MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);
+    // Releases are selected but never read; left queued, one would pile up
+    // for every key pressed.
+    while (XCheckWindowEvent(x11.connection, x11.window, KeyReleaseMask, &event)) {
+    }
+    if (!XCheckWindowEvent(x11.connection, x11.window, KeyPressMask, &event)) return;
+    // Keys without text (Shift, cursor keys) leave the buffer as it was.
+    KeySym keysym = NoSymbol;
+    XLookupString(&event.xkey, keyboard->text, 8, &keysym, nullptr);
+    keyboard->keysym = static_cast<uint32_t>(keysym);
+    keyboard->keycode = static_cast<int32_t>(event.xkey.keycode);
+}
+
+Window blank_cursor_window = 0;   // the window that last received the blank cursor
+
+void x11_hide_cursor()
+{
+    if (!x11_ready() || x11.window == blank_cursor_window) return;
+    blank_cursor_window = x11.window;
+    Pixmap blank = XCreatePixmap(x11.connection, x11.window, 1, 1, 1);
+    XColor colour{};
+    Cursor cursor = XCreatePixmapCursor(x11.connection, blank, blank, &colour, &colour, 0, 0);
+    XDefineCursor(x11.connection, x11.window, cursor);
+    XFreePixmap(x11.connection, blank);
+}
+
+void x11_poll_pointer(Pointer* pointer)
+{
+    if (!x11_ready()) return;
+    XEvent event;
+    if (XCheckWindowEvent(x11.connection, x11.window, PointerMotionMask, &event)) {
+        pointer->x = event.xmotion.x;
+        pointer->y = event.xmotion.y;
+        x11_to_frame(&pointer->x, &pointer->y);
+    }
+    if (XCheckWindowEvent(x11.connection, x11.window, ButtonPressMask | ButtonReleaseMask, &event)) {
+        static const unsigned masks[] = {Button1Mask, Button2Mask, Button3Mask};
+        const unsigned button = event.xbutton.button;
+        if (button >= 1 && button <= 3) {
+            const uint32_t bit = 1u << (button - 1);
+            // The state is the one just before the event: a press finds the
+            // button up and sets its bit, a release finds it down and clears it.
+            if (event.xbutton.state & masks[button - 1])
+                pointer->buttons &= ~bit;
+            else
+                pointer->buttons |= bit;
+        }
+    }
+}
+
+void x11_drain_pointer()
+{
+    constexpr long POINTER_EVENTS = 0x4C;   // button press, release and motion
+    if (!x11_ready()) return;
+    XEvent event;
+    while (XCheckWindowEvent(x11.connection, x11.window, POINTER_EVENTS, &event)) {
+    }
+}
+
+void x11_query_pointer(Pointer* pointer)
+{
+    if (!x11_ready()) return;
+    Window root, child;
+    int root_x, root_y, x, y;
+    unsigned mask;
+    if (XQueryPointer(x11.connection, x11.window, &root, &child, &root_x, &root_y, &x, &y, &mask)) {
+        pointer->x = x;
+        pointer->y = y;
+        x11_to_frame(&pointer->x, &pointer->y);
+        pointer->buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) |
+                           ((mask & Button3Mask) ? 4u : 0u);
+    }
+}
+
+const char* x11_display_name() { return XDisplayName(nullptr); }
+
+void x11_sleep(int32_t microseconds)
+{
+    if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
+}
+
+}  // namespace
+
+const XdpyBackend XDPY_WINDOW_BACKEND = {
+    x11_open,         x11_resize,       x11_fit,           x11_show,           x11_close,
+    x11_set_zoom,     x11_zoom,         x11_set_fullscreen, x11_fullscreen,    x11_to_frame,
+    x11_close_requested, x11_uses_shm,  x11_connection,    x11_window,        x11_display_name,
+    x11_poll_key,     x11_poll_pointer, x11_drain_pointer, x11_hide_cursor,   x11_query_pointer,
+    x11_sleep,
+};

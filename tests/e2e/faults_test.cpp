@@ -124,7 +124,9 @@ TEST_F(RunningDemo, UnmappedWindowGetsNoPixelsButFramesGoOnAndItMapsBack)
     expect_responsive_then_escape();
 }
 
-TEST_F(RunningDemo, WindowResizedByHandIsSetBackAtTheNextFrame)
+// Any size, down to a pixel: the window keeps it (the frame is scaled and
+// centred into it) and the demo goes on.
+TEST_F(RunningDemo, WindowResizedByHandKeepsItsSizeAndTheDemoGoesOn)
 {
     start();
     XDisplay* x = server.connection();
@@ -134,8 +136,9 @@ TEST_F(RunningDemo, WindowResizedByHandIsSetBackAtTheNextFrame)
     for (const auto& size : sizes) {
         XResizeWindow(x, window, size.width, size.height);
         XSync(x, False);
-        EXPECT_TRUE(eventually([&] { return geometry_is(x, window, 256, 256); }, 3s))
-            << "left at " << size.width << " x " << size.height;
+        std::this_thread::sleep_for(300ms);   // a dozen frames
+        EXPECT_TRUE(geometry_is(x, window, size.width, size.height))
+            << "not left at " << size.width << " x " << size.height;
         ASSERT_TRUE(demo->running()) << demo->stderr_text();
     }
     expect_responsive_then_escape();

@@ -167,19 +167,66 @@ INSTANTIATE_TEST_SUITE_P(Servers, WithoutSharedMemory,
                                                                                        "--map-root-user", "--ipc"}}),
                          [](const testing::TestParamInfo<NoSharedMemory>& info) { return info.param.name; });
 
-// `z` goes 1, 2, 3, 4 and back to 1; a window resized by hand goes back to
-// its zoom's size.
-TEST_F(Zoomed, ZKeyCyclesAndAHandResizeIsUndone)
+// `z` goes 1, 2, 3, 4 and back to 1, the window keeping its centre while
+// the screen has room, and never leaving the screen; a window resized by
+// hand keeps its size and shows the frame at the largest scale that fits,
+// centred on black.
+TEST_F(Zoomed, ZKeyCyclesAboutTheCentreAndAHandResizeScalesTheFrame)
 {
-    start(BIG_SCREEN, {});
+    start(BIG_SCREEN, {"--capture"});
     ASSERT_TRUE(size_is(256));
-    for (unsigned zoom : {2u, 3u, 4u, 1u, 2u}) {
-        key(XK_z);
-        EXPECT_TRUE(size_is(256 * zoom)) << "z did not give zoom " << zoom;
-    }
-    XResizeWindow(x(), window, 300, 200);
+    XMoveWindow(x(), window, 598, 398);   // inside the border of 2: at (600, 400)
     XSync(x(), False);
-    EXPECT_TRUE(size_is(512)) << "a hand resize at zoom 2 stayed";
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::geometry(x(), window).x == 600; }, 10s));
+    const struct {
+        unsigned zoom;
+        int x, y;   // the inside: about its centre (728, 528), but 330 and 74 at the screen's right edge
+    } steps[] = {{2, 472, 272}, {3, 330, 144}, {4, 74, 16}, {1, 458, 400}, {2, 330, 272}};
+    for (const auto& step : steps) {
+        key(XK_z);
+        EXPECT_TRUE(size_is(256 * step.zoom)) << "z did not give zoom " << step.zoom;
+        const e2e::Geometry g = e2e::geometry(x(), window);
+        EXPECT_EQ(g.x, step.x) << "zoom " << step.zoom << " at " << g.x << ", " << g.y;
+        EXPECT_EQ(g.y, step.y) << "zoom " << step.zoom;
+        EXPECT_LE(g.x + static_cast<int>(g.width) + 2, 1100);
+    }
+    XResizeWindow(x(), window, 600, 560);
+    XSync(x(), False);
+    std::this_thread::sleep_for(500ms);
+    const e2e::Geometry g = e2e::geometry(x(), window);
+    EXPECT_EQ(g.width, 600u) << "a hand resize was undone";
+    EXPECT_EQ(g.height, 560u) << "a hand resize was undone";
+    // At zoom 2 the frame is 512 square: 44 and 24 pixels of black beside it.
+    EXPECT_EQ(shown_against_capture(600, 560, 2, 44, 24), 0);
+    quit();
+}
+
+// A --zoom larger than the screen takes the largest that fits, in one line.
+TEST_F(Zoomed, AZoomLargerThanTheScreenTakesTheLargestThatFits)
+{
+    start("1100x800x24", {"--zoom", "8"});
+    EXPECT_TRUE(size_is(768)) << "not zoom 3 on an 800-line screen";
+    const std::string message = demo->stderr_text();
+    EXPECT_EQ(message, "quondemo: zoom 8 does not fit the 1100 x 800 screen; zoom 3, the largest that does\n");
+    quit();
+}
+
+// A window uncovered while the demo is paused shows its last frame again,
+// not the window's background.
+TEST_F(Zoomed, AnExposedWindowShowsTheLastFrameWhilePaused)
+{
+    start(BIG_SCREEN, {"--capture", "--zoom", "2"});
+    ASSERT_EQ(shown_against_capture(512, 512, 2), 0);   // paused now, the frame on screen
+    // As another window leaving would: the area cleared, and an expose.
+    XClearArea(x(), window, 0, 0, 0, 0, True);
+    XSync(x(), False);
+    Image* frame = e2e::last_capture(dir);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return e2e::window_differs_from_frame(x(), window, 512, 512, frame, 2, 0, 0) == 0; }, 5s))
+        << "the exposed window did not get its frame back";
+    img_destroy(&frame);
+    key(XK_p);
     quit();
 }
 
@@ -286,6 +333,47 @@ TEST_P(UnderOpenbox, FullscreenCoversTheScreenCentredAndF11Restores)
     key(XK_F11);
     EXPECT_TRUE(is_fullscreen()) << "F11 did not go fullscreen again";
     EXPECT_EQ(demo->stderr_text(), "");
+    quit();
+}
+
+// Maximised by the window manager, the window keeps the size it was given
+// and shows the frame at the largest integer scale that fits, centred on
+// black, as fullscreen does.
+TEST_F(UnderOpenbox, AMaximisedWindowShowsTheFrameScaledAndCentred)
+{
+    server.emplace("1280x800x24");
+    ASSERT_TRUE(server->ok());
+    WindowManager manager(server->name());
+    ASSERT_TRUE(WindowManager::ready(x())) << "openbox did not come up";
+    dir = e2e::make_temp_dir();
+    demo.emplace(server->name(), std::vector<std::string>{"--capture"}, std::vector<std::string>{}, dir);
+    window = e2e::find_window_deep(x(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u) << demo->stderr_text();
+    ASSERT_TRUE(e2e::wait_viewable(x(), window, 10s));
+    ASSERT_TRUE(size_is(256));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;   // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x(), DefaultRootWindow(x()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(x(), False);
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::geometry(x(), window).width > 1000; }, 10s)) << "not maximised";
+    std::this_thread::sleep_for(500ms);
+    const e2e::Geometry g = e2e::geometry(x(), window);
+    EXPECT_GT(g.height, 600u);
+    const int scale = static_cast<int>(std::min(g.width, g.height) / 256);
+    EXPECT_EQ(shown_against_capture(g.width, g.height, scale, (static_cast<int>(g.width) - 256 * scale) / 2,
+                                    (static_cast<int>(g.height) - 256 * scale) / 2),
+              0)
+        << "in " << g.width << " x " << g.height;
+    const e2e::Geometry after = e2e::geometry(x(), window);
+    EXPECT_EQ(after.width, g.width) << "the window was sized back";
+    key(XK_p);
     quit();
 }
 
