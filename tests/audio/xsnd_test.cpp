@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,7 +168,6 @@ TEST(Xsnd, NarrowingKeepsTheLowHalf)
 
 TEST(Xsnd, AFailedWriteCountsNothingAndPlayGoesOn)
 {
-    std::signal(SIGPIPE, SIG_IGN);   // what xsnd_open does once a device is open
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);   // the device has gone: writes fail with EPIPE
