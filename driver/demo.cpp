@@ -224,7 +224,7 @@ void demo_start(const DemoOptions& options)
 
     // 19. The driver's own generator and the frame clock.
     demo_random = random_new();
-    if (demo_random) demo_random->state_a = 0x6789ABCDu;
+    if (demo_random) demo_random->state_a = DEMO_RANDOM_SEED;
     frame_clock = fps_new();
     if (frame_clock) frame_clock->target_rate = 50;
 }
