@@ -1,7 +1,8 @@
 // OPTIONS: the command line, GNU style (--zoom 3 and --zoom=3).
 //
 // One table of options: the parser and the option list of --help are both
-// made from it. Without any option the demo runs exactly as it always has.
+// made from it, and so are the manual page's option section. Without any
+// option the demo runs its default run.
 #pragma once
 
 #include <cstddef>
