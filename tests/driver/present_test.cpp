@@ -1,5 +1,6 @@
 // The display pipeline and the key commands, headless.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "driver/demo.h"
 #include "driver/present.h"
 #include "image/imgfx.h"
+#include "media/ffmpeg_tools.h"
+#include "media/screenshot.h"
 #include "platform/xkbd.h"
 #include "support/files.h"
 #include "support/frames.h"
@@ -162,6 +165,39 @@ TEST(PipelineKeys, ScrollRastersAndCounterKeysChangeThePictureOnScreen)
     ASSERT_NE(plain, 0u);
     for (char key : {'1', '4', '8'}) EXPECT_NE(first_frame(key), plain) << key;
     std::remove(kept.c_str());
+}
+
+// s in a frame of a scene that clears every frame saves the picture that
+// frame showed, not the work image readied for the next one.
+TEST(PipelineKeys, ScreenshotSavesThePictureOfTheFrameItCameIn)
+{
+    if (!screenshot_built_in()) GTEST_SKIP() << "this build has no libpng";
+    const std::string tools = ffmpeg_tools::check_tools();
+    if (!tools.empty()) GTEST_SKIP() << tools;
+    char pattern[] = "/tmp/quon_shot_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    EXPECT_TRUE(headless_in_fresh_start([&] {
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::vector<uint32_t> shown;
+        int presented = 0;
+        headless_frame_hook = [&](const Image* frame) {
+            ++presented;
+            if (presented == DEMO_FADE_OUT_FRAMES + 10) {
+                shown.assign(frame->pixels, frame->pixels + img_pixel_count(frame));
+                xkbd_feed('s');
+            }
+            if (presented == DEMO_FADE_OUT_FRAMES + 11) xkbd_feed(' ');
+        };
+        testing::internal::CaptureStdout();
+        scene_height_field();
+        const std::string said = testing::internal::GetCapturedStdout();
+        headless_frame_hook = nullptr;
+        EXPECT_NE(said.find("Screenshot: quon-00001.png\n"), std::string::npos) << said;
+        EXPECT_TRUE(ffmpeg_tools::decode_frames(dir + "/quon-00001.png") == shown) << "not the frame it came in";
+    }));
+    std::remove((dir + "/quon-00001.png").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(Pipeline, FrameRateKeysStayWithin1And100)

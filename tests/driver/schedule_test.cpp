@@ -77,7 +77,7 @@ TEST(Schedule, UnknownKeysChangeNothing)
 {
     headless_demo_start();
     const DisplaySettings before = display_settings;
-    for (char ch : {'2', '3', '7', '9', 'e', 's', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
+    for (char ch : {'2', '3', '7', '9', 'e', 'x', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
     scene_height_field();
