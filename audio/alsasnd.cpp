@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -140,9 +139,6 @@ static void alsasnd_say_granted(const AlsaPcm* pcm, const char* how)
 AlsaPcm* alsasnd_open(const char* name, int32_t block)
 {
     snd_lib_error_set_handler(alsasnd_quiet);
-    // A file plugin writing into a pipe whose reader has gone must fail our
-    // writes, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     AlsaPcm* pcm = static_cast<AlsaPcm*>(std::calloc(1, sizeof(AlsaPcm)));
     char* copy = strdup(name);
     if (!pcm || !copy) {

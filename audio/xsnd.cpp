@@ -20,15 +20,6 @@ Diagnostics xsnd_diagnostics = {"XSND error", false};
 
 static void xsnd_error(const char* step) { diag_report(xsnd_diagnostics, step); }
 
-static BlockObserver xsnd_observer = nullptr;
-static void* xsnd_observer_user = nullptr;
-
-void xsnd_set_block_observer(BlockObserver observer, void* user)
-{
-    xsnd_observer = observer;
-    xsnd_observer_user = user;
-}
-
 SoundDevice* xsnd_new_record(const SoundOutput* output)
 {
     SoundDevice* device = static_cast<SoundDevice*>(std::calloc(1, sizeof(SoundDevice)));
@@ -147,7 +138,8 @@ static int32_t xsnd_remaining(const SoundDevice* device)
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
-    if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
+    // What the music sent, whether the output takes it, drops it or is silent.
+    device->last_block = samples;
     const int32_t taken = device->output->write(device, device->block, samples);
     device->total += taken;
     if (taken < samples && !device->stalled) xsnd_clock_take(device, samples - taken);
@@ -159,6 +151,7 @@ int32_t xsnd_play(SoundDevice* device)
         xsnd_error("null");
         return 0;
     }
+    device->last_block = 0;
     Sample* current = xsnd_head(device);
     if (!current) return 0;
     const int32_t block = device->block_length;

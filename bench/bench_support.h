@@ -2,6 +2,8 @@
 // demo they run scenes in.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,3 +23,9 @@ void bench_start_demo();
 
 // Frames presented since the demo started.
 int64_t bench_frames_presented();
+
+// Runs `scene` whole once per iteration in the headless demo. Reports the
+// mean time of one presented frame (us_per_frame, and x_floor against
+// bench_floor_us), the frames presented, and the worst of the frames the
+// scene paces (worst_frame_us, worst_x_floor; none for unpaced scenes).
+void bench_run_scene(benchmark::State& state, void (*scene)());

@@ -11,26 +11,9 @@
 
 namespace {
 
-void run_scene(benchmark::State& state, void (*scene)())
-{
-    bench_start_demo();
-    double us = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        const int64_t presented_before = bench_frames_presented();
-        const auto t0 = std::chrono::steady_clock::now();
-        scene();
-        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        frames += static_cast<int>(bench_frames_presented() - presented_before);
-    }
-    const double per_frame = us / frames;
-    state.counters["us_per_frame"] = per_frame;
-    state.counters["x_floor"] = per_frame / bench_floor_us();
-}
-
-void BM_scene_stars_light_8(benchmark::State& state) { run_scene(state, scene_stars_light_8); }
-void BM_scene_sort(benchmark::State& state) { run_scene(state, scene_sort); }
-void BM_scene_scroll(benchmark::State& state) { run_scene(state, scene_scroll); }
+void BM_scene_stars_light_8(benchmark::State& state) { bench_run_scene(state, scene_stars_light_8); }
+void BM_scene_sort(benchmark::State& state) { bench_run_scene(state, scene_sort); }
+void BM_scene_scroll(benchmark::State& state) { bench_run_scene(state, scene_scroll); }
 BENCHMARK(BM_scene_stars_light_8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_scene_sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_scene_scroll)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -43,7 +26,10 @@ void present_with(benchmark::State& state, uint8_t glare, uint8_t blur)
     display_settings.blur = blur;
     display_settings.clear = 1;
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) demo_present();
+    for (auto _ : state) {
+        demo_present();
+        demo_ready_work_image();
+    }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
     display_settings = saved;

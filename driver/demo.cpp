@@ -6,6 +6,7 @@
 #include "assets/assets.h"
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "driver/frame_road.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
 #include "driver/schedule.h"
@@ -63,7 +64,6 @@ PointerSprite* pointer_sprite = nullptr;
 Music* music = nullptr;
 Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
-bool demo_capture_frames = false;
 bool demo_force_random_scenes = false;
 
 static Image* demo_new_screen_image()
@@ -103,19 +103,25 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
 
 void demo_pick_word() { current_word = DemoWords[random() % DEMO_WORD_COUNT]; }
 
-void demo_start()
+void demo_start(const DemoOptions& options)
 {
     // 1. Window, keyboard, sound device, pointer. Without a window there is
     // nothing to show, so that is the one failure the driver does not ride out.
-    display = xdpy_open();
+    // The window icon is cut from the pointer arrow (at 16) and the first
+    // letter of the colour picture's logo (at 64), decoded once for the
+    // icon, the sprite and the scenes.
+    Image* pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    const XdpyConfig window = {DEMO_WIDTH, DEMO_HEIGHT, options.zoom, options.fullscreen, options.capture,
+                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}}};
+    display = xdpy_open(window);
     if (!display) {
         std::fprintf(stderr, "quondemo: cannot open the X display \"%s\"; is an X server running and DISPLAY set?\n",
                      xdpy_display_name());
         std::exit(1);
     }
-    if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = demo_open_sound(demo_options);
+    sound_device = demo_open_sound(options);
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 
@@ -138,7 +144,7 @@ void demo_start()
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
-    xdpy_present(display, work_image);
+    frame_road_show(work_image, FrameKind::back_to_back);
 
     // 7. Post-processing images.
     post_image_a = demo_new_screen_image();
@@ -149,8 +155,8 @@ void demo_start()
 
     // 9. The rainbow ramp.
     rainbow_ramp = rainbow_new();
-    // 10. The 256 x 128 colour picture and the wobble logo.
-    ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    // 10. The 256 x 128 colour picture (decoded with the window) and the
+    // wobble logo.
     wobble_logo = img_from_pnm(asset_wobble_logo.data, asset_wobble_logo.size);
     // 11. The raster bars: the whole ramp, rolling down two rows a frame.
     raster_bars = raster_new();
@@ -215,7 +221,7 @@ void demo_start()
     if (pointer_sprite) {
         pointer_sprite->source = pointer;
         pointer_sprite->target = work_image;
-        pointer_sprite->sprite = img_from_pnm(asset_pointer.data, asset_pointer.size);
+        pointer_sprite->sprite = pointer_picture;
     }
     // 18. The music synthesis, the longest job, while the start-up picture
     // is up.
@@ -223,24 +229,34 @@ void demo_start()
 
     // 19. The driver's own generator and the frame clock.
     demo_random = random_new();
-    if (demo_random) demo_random->state_a = 0x6789ABCDu;
+    if (demo_random) demo_random->state_a = DEMO_RANDOM_SEED;
     frame_clock = fps_new();
     if (frame_clock) frame_clock->target_rate = 50;
 }
 
 static void demo_no_sleep(int32_t) {}
 
-void demo_start_headless(FrameSink sink, void* user)
+void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options)
 {
     xdpy_use_headless(sink, user);
     fps_set_sleeper(demo_no_sleep);
-    demo_start();
+    demo_start(options);
 }
+
+void demo_stop() { demo_control |= DEMO_EXIT_REQUESTED; }
+bool demo_stopping() { return demo_control & DEMO_EXIT_REQUESTED; }
 
 void demo_run_schedule_once() { schedule_run_pass(); }
 
-void demo_main()
+int demo_main(const DemoOptions& options)
 {
-    demo_start();
-    for (;;) schedule_run_next();
+    if (options.render)
+        demo_start_headless(nullptr, nullptr, options);
+    else
+        demo_start(options);
+    if (options.passes)
+        for (int32_t pass = 0; pass < options.passes && !demo_stopping(); pass++) schedule_run_pass();
+    else
+        while (!demo_stopping()) schedule_run_next();
+    return frame_road_finish();
 }

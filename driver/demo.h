@@ -11,6 +11,7 @@
 
 #include "base/diag.h"
 #include "base/random.h"
+#include "driver/options.h"
 #include "driver/scene.h"
 #include "image/img.h"
 #include "platform/fps.h"
@@ -23,6 +24,14 @@ extern Diagnostics quondemo_diagnostics;   // "QUONDEMO Error."
 constexpr uint8_t DEMO_EXIT_REQUESTED = 1;
 constexpr uint8_t DEMO_NEXT_SCENE_REQUESTED = 2;
 extern uint8_t demo_control;
+
+// The end of the run, asked by Escape (the close button too) or by the
+// frame road (a render's last frame, or its file failing). From then on
+// every frame close reports it, so each scene runs its end step (nothing is
+// presented any more), the schedule returns, and demo_main finishes the
+// recording and returns the exit status.
+void demo_stop();
+bool demo_stopping();
 
 constexpr int32_t DEMO_WORD_COUNT = 52;
 extern const char* const DemoWords[DEMO_WORD_COUNT];
@@ -44,20 +53,22 @@ extern Font* scroll_font;
 extern PointerSprite* pointer_sprite;
 extern FrameClock* frame_clock;
 
-// Set before demo_start to write every presented frame to frame-%05d.ppm.
-extern bool demo_capture_frames;
 // Tests: run every one of the four chance scenes in each pass.
 extern bool demo_force_random_scenes;
 
-[[noreturn]] void demo_main();
-void demo_start();
+// The run: start-up (headless for --render), then the schedule until the
+// run stops (or, for --render --passes N, after N passes); returns the exit
+// status.
+int demo_main(const DemoOptions& options);
+void demo_start(const DemoOptions& options);
 // The same start-up without an X server, for tests and benchmarks: every
 // presented frame goes to `sink`, and frames are not paced.
-void demo_start_headless(FrameSink sink, void* user);
+void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options = options_defaults());
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
 // One pass through the schedule (driver/schedule.h): by default the eight
-// fixed scenes, then the four one-in-sixteen chances in their fixed order.
+// fixed scenes, then the four one-in-sixteen chances in their fixed order;
+// it returns early when the run stops.
 void demo_run_schedule_once();
 
 // The scheduled scenes, each defined in its own unit beside the modules it
@@ -71,3 +82,9 @@ void scene_music_mix_show();
 void scene_aquarella();
 void scene_height_field();
 void scene_3d_balls();
+
+// The frames each of them presents when it runs its course, its fades
+// included (the aquarella's most), each defined beside its scene's loop.
+extern const int32_t scene_stars_light_8_frames, scene_sort_frames, scene_finite_state_frames, scene_scroll_frames,
+    scene_clouds_frames, scene_music_mix_show_frames, scene_aquarella_frames, scene_height_field_frames,
+    scene_3d_balls_frames;

@@ -11,7 +11,7 @@
 
 #include "driver/demo.h"
 #include "driver/options.h"
-#include "driver/render.h"
+#include "driver/frame_road.h"
 #include "driver/schedule.h"
 
 namespace {
@@ -30,28 +30,25 @@ void keep_standard_descriptors_open()
 int main(int argc, char** argv)
 {
     keep_standard_descriptors_open();
-    // A reader of standard output that went away must not end the demo;
-    // the lost lines are only lost.
+    // A reader of standard output, a sound device or an ALSA plugin's pipe
+    // that went away must fail our writes, not end the demo.
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (!options_parse(argc, argv, &demo_options)) return 2;
-    if (demo_options.help) {
+    DemoOptions options = options_defaults();
+    if (!options_parse(argc, argv, &options)) return 2;
+    if (options.help) {
         options_print_help(stdout);
         return 0;
     }
-    if (demo_options.version) {
+    if (options.version) {
         options_print_version(stdout);
         return 0;
     }
-    if (demo_options.list_scenes) {
+    if (options.list_scenes) {
         schedule_print_scenes(stdout);
         return 0;
     }
-    if (demo_options.scenes && !schedule_use_list(demo_options.scenes)) return 2;
-    if (!render_prepare(demo_options)) return 2;
-    demo_capture_frames = demo_options.capture;
-    xdpy_set_zoom(demo_options.zoom);
-    xdpy_set_fullscreen(demo_options.fullscreen);
-    if (demo_options.render) render_run(demo_options);
-    demo_main();
+    if (options.scenes && !schedule_use_list(options.scenes)) return 2;
+    if (!frame_road_open(options)) return 2;
+    return demo_main(options);
 }

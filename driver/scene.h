@@ -44,9 +44,10 @@ enum class Pacing { paced, unpaced };
 // Opens a frame: marks its start on the frame clock.
 void scene_frame_begin();
 // Closes it: presents, advances the music, reads and obeys one key; then,
-// unless the next-scene key was seen, counts the frame and (when paced)
-// sleeps to the target rate. True when the scene must end at once; that
-// frame is neither counted nor paced.
+// unless the next-scene key was seen or the run is stopping, counts the
+// frame and (when paced) sleeps to the target rate. True when the scene must
+// end at once (it still runs its end step); that frame is neither counted
+// nor paced.
 bool scene_frame_end(Pacing pacing = Pacing::paced);
 // Frames counted since start-up: the demo's global clock, never reset.
 int64_t scene_frame_count();
@@ -74,6 +75,9 @@ struct DisplaySettings {
 };
 
 extern DisplaySettings display_settings;
+
+// The presentations of demo_fade_out.
+constexpr int32_t DEMO_FADE_OUT_FRAMES = 32;
 
 // The fade amount and the fade and clear switches, with blur and glare off.
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear);

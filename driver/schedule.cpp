@@ -8,15 +8,15 @@
 #include "driver/demo.h"
 
 const DemoScene DEMO_SCENES[] = {
-    {"stars", "STARS LIGHT 8", scene_stars_light_8, 407},
-    {"sort", "SORT", scene_sort, 378},
-    {"finite-state", "FINITE STATE", scene_finite_state, 2500},
-    {"scroll", "SCROLL", scene_scroll, 1500},
-    {"clouds", "CLOUDS", scene_clouds, 1282},
-    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, 1500},
-    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, 680},
-    {"height-field", "HEIGHT FIELD", scene_height_field, 533},
-    {"balls", "3D BALLS", scene_3d_balls, 750},
+    {"stars", "STARS LIGHT 8", scene_stars_light_8, scene_stars_light_8_frames},
+    {"sort", "SORT", scene_sort, scene_sort_frames},
+    {"finite-state", "FINITE STATE", scene_finite_state, scene_finite_state_frames},
+    {"scroll", "SCROLL", scene_scroll, scene_scroll_frames},
+    {"clouds", "CLOUDS", scene_clouds, scene_clouds_frames},
+    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, scene_music_mix_show_frames},
+    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, scene_aquarella_frames},
+    {"height-field", "HEIGHT FIELD", scene_height_field, scene_height_field_frames},
+    {"balls", "3D BALLS", scene_3d_balls, scene_3d_balls_frames},
 };
 
 const size_t DEMO_SCENE_COUNT = sizeof DEMO_SCENES / sizeof DEMO_SCENES[0];
@@ -139,7 +139,7 @@ void schedule_run_next()
     position = (position + 1) % order_length;
     // Forcing the chances keeps their draws, so the rest of the run stays the same.
     if (!step.chance || (random() & 15) == 0 || demo_force_random_scenes) play(step.scene);
-    while (chosen) {
+    while (chosen && !demo_stopping()) {
         const DemoScene* scene = chosen;
         chosen = nullptr;
         move_behind(scene);
@@ -150,7 +150,7 @@ void schedule_run_next()
 void schedule_run_pass()
 {
     do schedule_run_next();
-    while (position != 0);
+    while (position != 0 && !demo_stopping());
 }
 
 void schedule_play_next(const DemoScene* scene)

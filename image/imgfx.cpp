@@ -1,5 +1,6 @@
-// IMGFX: the gradient line, the horizontal glow and blur, the edge map, and
-// the module's copies of the run, rectangle, additive blit and invert (which
+// IMGFX: the gradient line, the horizontal glow and blur (each alone, or
+// both in one pass over rows kept in cache), the edge map, and the module's
+// copies of the vertical run, rectangle, additive blit and invert (which
 // share the IMG code and only report through this module's line).
 //
 // Glow and blur run on the whole screen every frame while their switches are

@@ -1,6 +1,6 @@
-// The front of the display module: the record, the capture files and the
-// frame observer, the same for every backend; everything else is the
-// backend's, asked through its table.
+// The front of the display module: the record and the capture files, the
+// same for every backend; everything else is the backend's, asked through
+// its table.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +16,6 @@ Diagnostics xdpy_diagnostics = {"XDPY error", false};
 
 namespace {
 
-constexpr int32_t XDPY_WIDTH = 256;
-constexpr int32_t XDPY_HEIGHT = 256;
-
 struct XdpyFront {
     const XdpyBackend* backend = &XDPY_WINDOW_BACKEND;
     Display* record = nullptr;
@@ -26,8 +23,6 @@ struct XdpyFront {
     bool capture = false;
     int32_t capture_counter = 0;
     char capture_name[32] = {};
-    FrameSink observer = nullptr;
-    void* observer_user = nullptr;
 };
 
 XdpyFront front;
@@ -64,28 +59,22 @@ const XdpyBackend& xdpy_backend() { return *front.backend; }
 
 bool xdpy_is_open() { return front.open; }
 
-void xdpy_set_frame_observer(FrameSink observer, void* user)
-{
-    front.observer = observer;
-    front.observer_user = user;
-}
-
-Display* xdpy_open()
+Display* xdpy_open(const XdpyConfig& config)
 {
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
     if (!record) {
         xdpy_error();
         return nullptr;
     }
-    if (!front.backend->open(record)) {
+    if (!front.backend->open(record, config)) {
         std::free(record);
         xdpy_error();
         return nullptr;
     }
     front.open = true;
     front.record = record;
-    front.capture = false;
-    xdpy_resize(record, XDPY_WIDTH, XDPY_HEIGHT);
+    front.capture = config.capture;
+    xdpy_resize(record, config.width, config.height);
     return record;
 }
 
@@ -107,7 +96,6 @@ void xdpy_present(Display* display, const Image* image)
     Display* record = front.record ? front.record : display;
     front.backend->fit(record, image);
     if (front.capture) capture_frame(image);
-    if (front.observer) front.observer(image, front.observer_user);
     front.backend->show(record, image);
 }
 

@@ -1,6 +1,6 @@
 // The display module's backends: the X server (xdpy_x11.cpp) and the
-// headless one (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record,
-// the capture and the frame observer, and hands everything else to the
+// headless one (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record
+// and the capture, and hands everything else to the
 // backend chosen; the keyboard (xkbd.cpp) and the pointer (xptr.cpp) take
 // their events from it. A backend is whole: every entry is filled, so no
 // code outside the choice asks which backend runs.
@@ -19,8 +19,9 @@ struct Pointer;
 struct XdpyBackend {
     // The window: its connection and window (false when there is none);
     // sized for width x height frames, the record following; before a frame
-    // is captured, the window back at the frame's size; after, the frame shown.
-    bool (*open)(Display* record);
+    // is captured, the window back at the frame's size; after, the frame
+    // shown. Open as the configuration says.
+    bool (*open)(Display* record, const XdpyConfig& config);
     void (*resize)(Display* record, int32_t width, int32_t height);
     void (*fit)(Display* record, const Image* frame);
     void (*show)(Display* record, const Image* frame);

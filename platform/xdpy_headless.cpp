@@ -14,7 +14,7 @@ FrameSink headless_sink = nullptr;
 void* headless_user = nullptr;
 std::deque<char> headless_keys;   // fed key presses, oldest first
 
-bool headless_open(Display*) { return true; }
+bool headless_open(Display*, const XdpyConfig&) { return true; }
 
 void headless_resize(Display* record, int32_t width, int32_t height)
 {

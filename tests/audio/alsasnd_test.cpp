@@ -21,30 +21,15 @@
 
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "support/files.h"
 
 namespace {
 
 constexpr int32_t BLOCK = 1102;
 
-struct RawFile {
-    std::string path;
-    RawFile()
-    {
-        char pattern[] = "/tmp/alsasnd_test_XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path = pattern;
-    }
-    ~RawFile() { unlink(path.c_str()); }
+// A raw file for ALSA's file plugin.
+struct RawFile : TempFile {
     std::string device() const { return "file:'" + path + "',raw"; }
-    std::vector<int16_t> samples() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> out(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
-        return out;
-    }
 };
 
 // Opens `name`, keeping what it printed.
@@ -102,7 +87,7 @@ TEST(AlsaSnd, AFileOverNullTakesEveryBlockAsWrittenAndSaysWhatItGranted)
     alsasnd_close(&pcm);
     EXPECT_EQ(pcm, nullptr);
     // The file holds what the slave took; closing sends the rest.
-    EXPECT_EQ(file.samples(), expect);
+    EXPECT_EQ(read_samples(file.path), expect);
 }
 
 TEST(AlsaSnd, NoSuchDeviceIsOneLineAndNothingOpen)
@@ -274,7 +259,7 @@ TEST_F(StuckDevice, ACardOfOnly48kStereoPlaysThroughThePlugLayer)
     for (int i = 0; i < BLOCKS; ++i) taken += alsasnd_write(pcm, level.data(), BLOCK, 1000);
     EXPECT_EQ(taken, BLOCKS * BLOCK);
     alsasnd_close(&pcm);
-    const std::vector<int16_t> out = heard.samples();
+    const std::vector<int16_t> out = read_samples(heard.path);
     const double frames = static_cast<double>(out.size()) / 2;
     EXPECT_NEAR(frames, BLOCKS * BLOCK * 48000.0 / 44100.0, 2 * BLOCK) << "not 48 kHz stereo";
     ASSERT_GT(out.size(), 4000u);
@@ -338,6 +323,6 @@ TEST_F(StuckDevice, ADeviceThatWentAwayKeepsItsPaceAndPlaysAgainWhenBack)
     EXPECT_EQ(lines[2].rfind("Sound: ALSA device quon_flaky is back, rate=44100 channels=1 ", 0), 0u) << lines[2];
     xsnd_close(&device);
     sample_free(&loop);
-    EXPECT_EQ(heard.samples().size(), static_cast<size_t>(6 * BLOCK));
+    EXPECT_EQ(read_samples(heard.path).size(), static_cast<size_t>(6 * BLOCK));
 }
 #endif

@@ -1,14 +1,21 @@
 // The display pipeline and the key commands, headless.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "driver/demo.h"
 #include "driver/present.h"
 #include "image/imgfx.h"
+#include "media/ffmpeg_tools.h"
+#include "media/screenshot.h"
 #include "platform/xkbd.h"
+#include "support/files.h"
+#include "support/frames.h"
 #include "support/headless.h"
 
 namespace {
@@ -66,6 +73,8 @@ TEST_F(Pipeline, ClearFadeAndKeep)
         display_settings.fade_amount = 0x101010;
         img_fill(work_image, c.start);
         demo_present();
+        EXPECT_EQ(img_get_pixel(work_image, 7, 7), c.start) << "whole until the frame close obeyed its key";
+        demo_ready_work_image();
         EXPECT_EQ(presented_at(7, 7), c.start);
         EXPECT_EQ(img_get_pixel(work_image, 7, 7), c.after_one) << std::hex << c.background;
     }
@@ -127,25 +136,68 @@ TEST_F(Pipeline, ShownPictureIsGlowOrCopyThenBlurOrCopyForEverySwitchPair)
     img_destroy(&b);
 }
 
-TEST_F(Pipeline, ToggleKeys)
+// The switches of 1, 4 and 8 show on screen: pressed in the clouds scene's
+// first frame (after its fade-out), from a fresh start, its 300th frame
+// (the scroll text in by then) is another picture with the scroll text, the
+// raster bars or the frame-rate counter switched.
+TEST(PipelineKeys, ScrollRastersAndCounterKeysChangeThePictureOnScreen)
 {
-    struct Case {
-        char key;
-        uint8_t DisplaySettings::*field;
-    } cases[] = {
-        {'0', &DisplaySettings::music_paused}, {'1', &DisplaySettings::scroll}, {'4', &DisplaySettings::rasters},
-        {'8', &DisplaySettings::fps_overlay},  {'b', &DisplaySettings::blur},   {'g', &DisplaySettings::glare},
-        {'f', &DisplaySettings::fade},         {'w', &DisplaySettings::clear},
+    const std::string kept = temp_path("first_frame_hash");
+    auto first_frame = [&](char key) {
+        std::remove(kept.c_str());
+        EXPECT_TRUE(headless_in_fresh_start([&] {
+            int presented = 0;
+            headless_frame_hook = [&](const Image* frame) {
+                ++presented;
+                if (presented == DEMO_FADE_OUT_FRAMES + 1 && key) xkbd_feed(key);
+                if (presented != DEMO_FADE_OUT_FRAMES + 300) return;
+                std::ofstream(kept) << frame_hash(frame);
+                xkbd_feed(' ');
+            };
+            scene_clouds();
+            headless_frame_hook = nullptr;
+        }));
+        uint64_t hash = 0;
+        std::ifstream(kept) >> hash;
+        return hash;
     };
-    for (const Case& c : cases) {
-        const uint8_t before = display_settings.*c.field;
-        press(c.key);
-        EXPECT_EQ(display_settings.*c.field, before ^ 1) << c.key;
-        press(c.key);
-        EXPECT_EQ(display_settings.*c.field, before) << c.key;
-    }
-    press('B');   // upper case does nothing
-    EXPECT_EQ(display_settings.blur, saved_settings.blur);
+    const uint64_t plain = first_frame(0);
+    ASSERT_NE(plain, 0u);
+    for (char key : {'1', '4', '8'}) EXPECT_NE(first_frame(key), plain) << key;
+    std::remove(kept.c_str());
+}
+
+// s in a frame of a scene that clears every frame saves the picture that
+// frame showed, not the work image readied for the next one.
+TEST(PipelineKeys, ScreenshotSavesThePictureOfTheFrameItCameIn)
+{
+    if (!screenshot_built_in()) GTEST_SKIP() << "this build has no libpng";
+    const std::string tools = ffmpeg_tools::check_tools();
+    if (!tools.empty()) GTEST_SKIP() << tools;
+    char pattern[] = "/tmp/quon_shot_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    EXPECT_TRUE(headless_in_fresh_start([&] {
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::vector<uint32_t> shown;
+        int presented = 0;
+        headless_frame_hook = [&](const Image* frame) {
+            ++presented;
+            if (presented == DEMO_FADE_OUT_FRAMES + 10) {
+                shown.assign(frame->pixels, frame->pixels + img_pixel_count(frame));
+                xkbd_feed('s');
+            }
+            if (presented == DEMO_FADE_OUT_FRAMES + 11) xkbd_feed(' ');
+        };
+        testing::internal::CaptureStdout();
+        scene_height_field();
+        const std::string said = testing::internal::GetCapturedStdout();
+        headless_frame_hook = nullptr;
+        EXPECT_NE(said.find("Screenshot: quon-00001.png\n"), std::string::npos) << said;
+        EXPECT_TRUE(ffmpeg_tools::decode_frames(dir + "/quon-00001.png") == shown) << "not the frame it came in";
+    }));
+    std::remove((dir + "/quon-00001.png").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(Pipeline, FrameRateKeysStayWithin1And100)
@@ -191,15 +243,17 @@ TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
     demo_control = 0;
 }
 
-TEST(PipelineDeath, EscapeDuringThePauseStillExitsZero)
+// Escape during the pause fades out, ends the pause and stops the run.
+TEST_F(Pipeline, EscapeDuringThePauseFadesOutAndStops)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            headless_demo_start();
-            xkbd_feed(27);
-            keyboard->text[0] = 'p';
-            demo_handle_keys(keyboard);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(headless_in_fresh_start([] {
+        int presented = 0;
+        headless_frame_hook = [&](const Image*) { presented++; };
+        xkbd_feed(27);
+        keyboard->text[0] = 'p';
+        demo_handle_keys(keyboard);   // returns: the stop ends the pause
+        headless_frame_hook = nullptr;
+        EXPECT_TRUE(demo_stopping());
+        EXPECT_EQ(presented, 32);
+    }));
 }

@@ -18,11 +18,12 @@ namespace {
 
 // The scenes of a run, by title, with the frames each counted on the frame
 // clock (fade-outs and fades to white count none).
-std::vector<std::pair<std::string, int>> record_titles(void (*run)())
+std::vector<std::pair<std::string, int>> record_titles(void (*run)(), int64_t* presented = nullptr)
 {
     std::vector<std::pair<std::string, int>> runs;
     int32_t run_start = 0;
     headless_frame_hook = [&](const Image*) {
+        if (presented) ++*presented;
         const std::string title = current_title;
         if (title.empty()) return;
         if (runs.empty() || runs.back().first != title) {
@@ -80,7 +81,7 @@ TEST(Schedule, UnknownKeysChangeNothing)
 {
     headless_demo_start();
     const DisplaySettings before = display_settings;
-    for (char ch : {'2', '3', '7', '9', 'e', 's', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
+    for (char ch : {'2', '3', '7', '9', 'e', 'x', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
     scene_height_field();
@@ -92,31 +93,35 @@ TEST(Schedule, UnknownKeysChangeNothing)
     EXPECT_EQ(display_settings.music_paused, before.music_paused);
 }
 
-TEST(ScheduleDeath, EscapeFadesOutAndExitsZero)
+// Escape: the fade-out to black, then the stop: the scene's end step shows
+// nothing more and the pass ends with that scene.
+TEST(Schedule, EscapeFadesOutAndEndsThePass)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child reports every presented frame; the last report must be the
-    // 32nd fade-out step after the scene's one frame, and black.
-    EXPECT_EXIT(
-        {
-            headless_demo_start();
-            int frames = 0;
-            headless_frame_hook = [&](const Image* frame) {
-                bool black = true;
-                for (size_t i = 0; i < img_pixel_count(frame); i++) black = black && frame->pixels[i] == 0;
-                fprintf(stderr, "frame %d black=%d\n", ++frames, black ? 1 : 0);
-            };
-            xkbd_feed(27);
-            scene_sort();
-        },
-        testing::ExitedWithCode(0), "frame 33 black=1\n$");
+    EXPECT_TRUE(headless_in_fresh_start([] {
+        std::vector<bool> black;
+        std::vector<std::string> titles;
+        headless_frame_hook = [&](const Image* frame) {
+            bool all_black = true;
+            for (size_t i = 0; i < img_pixel_count(frame); i++) all_black = all_black && frame->pixels[i] == 0;
+            black.push_back(all_black);
+            if (*current_title && (titles.empty() || titles.back() != current_title)) titles.push_back(current_title);
+            if (black.size() == 40) xkbd_feed(27);   // the opening's setup fade and 8 frames
+        };
+        demo_run_schedule_once();
+        headless_frame_hook = nullptr;
+        EXPECT_TRUE(demo_stopping());
+        EXPECT_EQ(titles, std::vector<std::string>{"STARS LIGHT 8"});
+        ASSERT_EQ(black.size(), 40u + 32u);
+        EXPECT_TRUE(black.back());
+    }));
 }
 
 TEST(Schedule, FullPassWithEveryChanceSceneForced)
 {
     headless_demo_start();
     demo_force_random_scenes = true;
-    const auto runs = record_titles(demo_run_schedule_once);
+    int64_t presented = 0;
+    const auto runs = record_titles(demo_run_schedule_once, &presented);
     demo_force_random_scenes = false;
     std::vector<std::string> titles;
     for (const auto& run : runs) titles.push_back(run.first);
@@ -130,6 +135,13 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
     EXPECT_LE(runs[9].second, 1250);
     EXPECT_EQ(runs[10].second, 501);
     EXPECT_EQ(runs[11].second, 750);
+    // What the scenes say they present, which the render's estimate counts:
+    // all of it, but for the part of the aquarella's most it did not run.
+    const int64_t most = 4 * int64_t{scene_sort_frames} + scene_stars_light_8_frames + scene_finite_state_frames +
+                         scene_scroll_frames + scene_clouds_frames + scene_music_mix_show_frames +
+                         scene_aquarella_frames + scene_height_field_frames + scene_3d_balls_frames;
+    EXPECT_LE(presented, most);
+    EXPECT_GT(presented, most - scene_aquarella_frames);
 }
 
 // ---------------------------------------------------------------------------
