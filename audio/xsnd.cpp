@@ -12,8 +12,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 
@@ -285,4 +289,14 @@ void xsnd_close(SoundDevice** device)
     list_destroy(&d->queue);
     std::free(d);
     *device = nullptr;
+}
+
+void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db)
+{
+    if (gain_db == 0 || !samples) return;
+    const double factor = std::pow(10.0, gain_db / 20.0);
+    for (int32_t i = 0; i < count; i++) {
+        const long scaled = std::lround(samples[i] * factor);
+        samples[i] = static_cast<int16_t>(std::clamp<long>(scaled, INT16_MIN, INT16_MAX));
+    }
 }
