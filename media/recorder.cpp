@@ -798,6 +798,10 @@ bool open_audio(Recorder* r, const AVCodec* codec)
 
 bool open_all(Recorder* r, const RecorderChoices& choices)
 {
+    // The name first: what is not a file's, or a file that exists, is
+    // refused before anything else is looked at.
+    r->file = outfile_create(r->path.c_str(), choices.overwrite);
+    if (!r->file) return false;
     const AVOutputFormat* container = av_guess_format(nullptr, r->path.c_str(), nullptr);
     if (!container) return refuse(r, "unknown video file extension (try .mkv, .mp4, .webm or .gif)");
     const ContainerCodecs* known = nullptr;
@@ -821,10 +825,6 @@ bool open_all(Recorder* r, const RecorderChoices& choices)
     if (!video) return refuse(r, std::string("this FFmpeg has no video encoder for the ") + container->name + " format");
     if (!audio && !gif) return refuse(r, std::string("this FFmpeg has no sound encoder for the ") + container->name + " format");
 
-    // The file before the encoders: a name that is not a file's, or one
-    // that exists, is refused before anything else is made.
-    r->file = outfile_create(r->path.c_str(), choices.overwrite);
-    if (!r->file) return false;
     if (avformat_alloc_output_context2(&r->format, container, nullptr, nullptr) < 0 || !r->format)
         return refuse(r, "out of memory");
     // A Matroska file written twice is the same bytes (no random ids, no
