@@ -2,7 +2,8 @@
 # builds the sanitizer configuration and runs every test. Both install what is
 # missing from Debian's packages first. `make install` puts the program and
 # its desktop files under PREFIX (DESTDIR for packagers); `make uninstall`
-# removes exactly what that wrote.
+# with the same PREFIX and DESTDIR removes exactly what that wrote, and the
+# folders it made.
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -39,10 +40,10 @@ bench: deps-test
 	build/release/quon_xbench
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh build/release "$(PREFIX)"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" tools/uninstall.sh build/release/install_manifest.txt
+	DESTDIR="$(DESTDIR)" tools/uninstall.sh build/release "$(PREFIX)"
 
 deps-run:
 	@tools/install-deps.sh $(RUN_PACKAGES)
