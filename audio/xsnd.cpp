@@ -31,15 +31,6 @@ Diagnostics xsnd_diagnostics = {"XSND error", false};
 
 static void xsnd_error(const char* step) { diag_report(xsnd_diagnostics, step); }
 
-static BlockObserver xsnd_observer = nullptr;
-static void* xsnd_observer_user = nullptr;
-
-void xsnd_set_block_observer(BlockObserver observer, void* user)
-{
-    xsnd_observer = observer;
-    xsnd_observer_user = user;
-}
-
 // The record of xsnd_open before any device is touched.
 static SoundDevice* xsnd_new_record()
 {
@@ -193,7 +184,8 @@ static bool xsnd_ready(SoundDevice* device)
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
-    if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
+    // What the music sent, whether the output takes it, drops it or is silent.
+    device->last_block = samples;
     if (device->silent) {
         device->total += samples;
         return;
@@ -223,6 +215,7 @@ int32_t xsnd_play(SoundDevice* device)
         xsnd_error("null");
         return 0;
     }
+    device->last_block = 0;
     Sample* current = xsnd_head(device);
     if (!current) return 0;
     const int32_t block = device->block_length;

@@ -41,6 +41,7 @@ struct SoundDevice {
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
     int32_t silent;              // 1: no output; every block is taken at once
     AlsaPcm* alsa;               // the ALSA output, when the sound goes that way
+    int32_t last_block;          // samples of `block` the last xsnd_play handed on, 0 for none
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
@@ -69,9 +70,3 @@ void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db);
 // Not used by the demo: writes through the stdio stream, and writes only the
 // remainder when the current Sample runs out.
 int32_t xsnd_play_stream(SoundDevice* device);
-
-// The recorder's tap: every block handed to the output, as it is written,
-// whether the output takes it, drops it or is silent. A null observer
-// removes the tap.
-using BlockObserver = void (*)(const int16_t* samples, int32_t count, void* user);
-void xsnd_set_block_observer(BlockObserver observer, void* user);

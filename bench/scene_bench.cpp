@@ -43,7 +43,10 @@ void present_with(benchmark::State& state, uint8_t glare, uint8_t blur)
     display_settings.blur = blur;
     display_settings.clear = 1;
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) demo_present();
+    for (auto _ : state) {
+        demo_present();
+        demo_ready_work_image();
+    }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     state.counters["x_memcpy"] = us / static_cast<double>(state.iterations()) / bench_memcpy_us();
     display_settings = saved;

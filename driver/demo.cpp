@@ -6,6 +6,7 @@
 #include "assets/assets.h"
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "driver/frame_road.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
 #include "effects/rainbow.h"
@@ -131,7 +132,7 @@ void demo_start()
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
-    xdpy_present(display, work_image);
+    frame_road_show(work_image, FrameKind::back_to_back);
 
     // 7. Post-processing images.
     post_image_a = demo_new_screen_image();
@@ -230,27 +231,36 @@ void demo_start_headless(FrameSink sink, void* user)
     demo_start();
 }
 
+void demo_stop() { demo_control |= DEMO_EXIT_REQUESTED; }
+bool demo_stopping() { return demo_control & DEMO_EXIT_REQUESTED; }
+
 void demo_run_schedule_once()
 {
-    scene_stars_light_8();
-    scene_sort();
-    scene_finite_state();
-    scene_sort();
-    scene_scroll();
-    scene_sort();
-    scene_clouds();
-    scene_sort();
+    void (*const fixed[])() = {scene_stars_light_8, scene_sort, scene_finite_state, scene_sort,
+                               scene_scroll,        scene_sort, scene_clouds,       scene_sort};
+    for (void (*scene)() : fixed) {
+        scene();
+        if (demo_stopping()) return;
+    }
     // Four independent chances, each drawn after the previous scene ended.
     // Forcing them keeps the draws, so the rest of the run stays the same.
     void (*const chances[])() = {scene_music_mix_show, scene_aquarella, scene_height_field, scene_3d_balls};
     for (void (*scene)() : chances) {
         const bool drawn = (random() & 15) == 0;
         if (drawn || demo_force_random_scenes) scene();
+        if (demo_stopping()) return;
     }
 }
 
-void demo_main()
+int demo_main(const DemoOptions& options)
 {
-    demo_start();
-    for (;;) demo_run_schedule_once();
+    if (options.render)
+        demo_start_headless(nullptr, nullptr);
+    else
+        demo_start();
+    if (options.passes)
+        for (int32_t pass = 0; pass < options.passes && !demo_stopping(); pass++) demo_run_schedule_once();
+    else
+        while (!demo_stopping()) demo_run_schedule_once();
+    return frame_road_finish();
 }

@@ -11,6 +11,7 @@
 
 #include "base/diag.h"
 #include "base/random.h"
+#include "driver/options.h"
 #include "driver/scene.h"
 #include "image/img.h"
 #include "platform/fps.h"
@@ -23,6 +24,14 @@ extern Diagnostics quondemo_diagnostics;   // "QUONDEMO Error."
 constexpr uint8_t DEMO_EXIT_REQUESTED = 1;
 constexpr uint8_t DEMO_NEXT_SCENE_REQUESTED = 2;
 extern uint8_t demo_control;
+
+// The end of the run, asked by Escape (the close button too) or by the
+// frame road (a render's last frame, or its file failing). From then on
+// every frame close reports it, so each scene runs its end step (nothing is
+// presented any more), the schedule returns, and demo_main finishes the
+// recording and returns the exit status.
+void demo_stop();
+bool demo_stopping();
 
 constexpr int32_t DEMO_WORD_COUNT = 52;
 extern const char* const DemoWords[DEMO_WORD_COUNT];
@@ -53,7 +62,10 @@ extern MusicOutput demo_music_output;
 // Tests: run every one of the four chance scenes in each pass.
 extern bool demo_force_random_scenes;
 
-[[noreturn]] void demo_main();
+// The run: start-up (headless for --render), then the schedule until the
+// run stops (or, for --render --passes N, after N passes); returns the exit
+// status.
+int demo_main(const DemoOptions& options);
 void demo_start();
 // The same start-up without an X server, for tests and benchmarks: every
 // presented frame goes to `sink`, and frames are not paced.
@@ -61,7 +73,8 @@ void demo_start_headless(FrameSink sink, void* user);
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
 // One pass through the schedule: the eight fixed scenes, then the four
-// one-in-sixteen chances in their fixed order.
+// one-in-sixteen chances in their fixed order; it returns early when the
+// run stops.
 void demo_run_schedule_once();
 
 // The scheduled scenes, each defined in its own unit beside the modules it

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "driver/demo.h"
+#include "driver/frame_road.h"
 #include "driver/help_overlay.h"
 #include "driver/overlay.h"
 #include "driver/present.h"
-#include "driver/render.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -19,9 +19,8 @@ void toggle(uint8_t& flag) { flag ^= 1; }
 
 void key_exit()
 {
-    demo_control |= DEMO_EXIT_REQUESTED;
     demo_fade_out();
-    std::exit(0);
+    demo_stop();
 }
 
 void key_next_scene() { demo_control |= DEMO_NEXT_SCENE_REQUESTED; }
@@ -88,7 +87,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {'h', "h", "this help on / off", help_overlay_toggle},
     {'z', "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
-    {'s', "s", "screenshot (PNG)", render_screenshot},
+    {'s', "s", "screenshot (PNG)", frame_road_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];

@@ -11,7 +11,7 @@
 
 #include "driver/demo.h"
 #include "driver/options.h"
-#include "driver/render.h"
+#include "driver/frame_road.h"
 
 namespace {
 
@@ -42,10 +42,9 @@ int main(int argc, char** argv)
         options_print_version(stdout);
         return 0;
     }
-    if (!render_prepare(demo_options)) return 2;
+    if (!frame_road_open(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
     xdpy_set_zoom(demo_options.zoom);
     xdpy_set_fullscreen(demo_options.fullscreen);
-    if (demo_options.render) render_run(demo_options);
-    demo_main();
+    return demo_main(demo_options);
 }

@@ -133,12 +133,13 @@ void demo_make_music()
     sample_free(&p);
 }
 
-void demo_music_tick()
+SoundBlock demo_music_tick()
 {
-    if (!music || !sound_device || display_settings.music_paused) return;
+    if (!music || !sound_device || display_settings.music_paused) return {nullptr, 0};
     music_tick(music);
     if (!sound_device->queue || sound_device->queue->count < 4) list_push(sound_device->queue, music->mix);
     xsnd_play(sound_device);
+    return {sound_device->block, sound_device->last_block};
 }
 
 void demo_music_vary()

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 
+#include "driver/frame_road.h"
+
 // C1 .. B8 in hertz; every lookup takes the index modulo NOTE_COUNT.
 constexpr int32_t NOTE_COUNT = 96;
 extern const int32_t NOTE_TABLE[NOTE_COUNT];
 
 void demo_make_music();
-void demo_music_tick();
+// The block written this frame (none while the music is paused).
+SoundBlock demo_music_tick();
 void demo_music_vary();

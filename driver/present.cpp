@@ -3,11 +3,26 @@
 #include <unistd.h>
 
 #include "driver/demo.h"
-#include "driver/help_overlay.h"
+#include "driver/frame_road.h"
 #include "driver/keys.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
 #include "platform/xptr.h"
+
+namespace {
+
+// What demo_present found for readying work_image, until it is done.
+struct Readying {
+    bool pending;
+    uint8_t clear;
+    uint8_t fade;
+    uint32_t fade_amount;
+    uint32_t background;
+};
+
+Readying readying = {};
+
+}  // namespace
 
 void demo_present()
 {
@@ -27,20 +42,24 @@ void demo_present()
         imgfx_blur(shown, post_image_b);
         shown = post_image_b;
     }
-    demo_show(shown);
-
-    if (display_settings.clear)
-        img_fill(work_image, display_settings.background);
-    else if (display_settings.fade) {
-        if (display_settings.background == 0xFFFFFF)
-            img_add_colour(work_image, display_settings.fade_amount);
-        else
-            img_sub_colour(work_image, display_settings.fade_amount);
-    }
+    frame_road_show(shown, display_settings.music_paused ? FrameKind::held : FrameKind::counted);
+    readying = {true, display_settings.clear, display_settings.fade, display_settings.fade_amount,
+                display_settings.background};
 }
 
-// The help overlay goes on the presented picture only.
-void demo_show(const Image* picture) { xdpy_present(display, help_overlay_apply(picture)); }
+void demo_ready_work_image()
+{
+    if (!readying.pending) return;
+    readying.pending = false;
+    if (readying.clear)
+        img_fill(work_image, readying.background);
+    else if (readying.fade) {
+        if (readying.background == 0xFFFFFF)
+            img_add_colour(work_image, readying.fade_amount);
+        else
+            img_sub_colour(work_image, readying.fade_amount);
+    }
+}
 
 void demo_handle_keys(Keyboard* keys)
 {
@@ -58,10 +77,10 @@ void demo_pause_loop()
 {
     // Nothing is drawn, played or paced while paused; a short sleep between
     // polls keeps the loop from burning a whole core.
-    while (display_settings.demo_paused) {
+    while (display_settings.demo_paused && !demo_stopping()) {
         xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
-        if (display_settings.demo_paused) usleep(2000);
+        if (display_settings.demo_paused && !demo_stopping()) usleep(2000);
     }
 }

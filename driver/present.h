@@ -1,17 +1,21 @@
 // PRESENT: the display pipeline and the key handler that close every frame.
 //
 // demo_present turns work_image into the picture on screen (glare and blur
-// on copies, then the window through demo_show) and readies work_image for
-// the next frame (clear, fade or keep), as display_settings say. demo_handle_keys obeys
-// the key the keyboard delivered; demo_pause_loop runs while the demo is
-// paused. The look a scene chooses is set through driver/scene.h.
+// on copies) and hands it to the frame road; demo_ready_work_image then
+// readies work_image for the next frame (clear, fade or keep), as
+// display_settings said when the picture was presented. The frame close
+// readies it only after obeying its key, so the picture on screen is whole
+// for the screenshot key, during a pause too. demo_handle_keys obeys the key
+// the keyboard delivered; demo_pause_loop runs while the demo is paused. The
+// look a scene chooses is set through driver/scene.h.
 #pragma once
 
 #include "image/img.h"
 #include "platform/xkbd.h"
 
 void demo_present();
-// Presents one picture as it is, with the help overlay over it while that is on.
-void demo_show(const Image* picture);
+// Clears, fades or keeps work_image as the last demo_present found the
+// settings; nothing when it was done already.
+void demo_ready_work_image();
 void demo_handle_keys(Keyboard* keyboard);
 void demo_pause_loop();

@@ -1,6 +1,7 @@
 #include "driver/scene.h"
 
 #include "driver/demo.h"
+#include "driver/frame_road.h"
 #include "driver/music_program.h"
 #include "driver/present.h"
 #include "effects/starlit8.h"
@@ -13,13 +14,15 @@ void scene_frame_begin() { fps_frame_start(frame_clock); }
 bool scene_frame_end(Pacing pacing)
 {
     demo_present();
-    demo_music_tick();
+    frame_road_sound(demo_music_tick());
     demo_music_vary();
     xkbd_poll(keyboard);
     // Scenes without the pointer sprite never read the pointer's events:
     // every frame takes what is left, so that they do not pile up.
     xptr_drain(pointer);
     demo_handle_keys(keyboard);
+    demo_ready_work_image();
+    if (demo_stopping()) return true;
     if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
         demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
         return true;
@@ -31,7 +34,7 @@ bool scene_frame_end(Pacing pacing)
 
 int64_t scene_frame_count() { return frame_clock ? frame_clock->frame_count : 0; }
 
-void scene_present_work_image() { demo_show(work_image); }
+void scene_present_work_image() { frame_road_show(work_image, FrameKind::back_to_back); }
 
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 {
@@ -44,6 +47,7 @@ void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 
 void demo_fade_out()
 {
+    demo_ready_work_image();   // Escape fades what the frame close left
     for (int i = 0; i < 32; i++) {
         img_sub_colour(work_image, 0x808080);
         scene_present_work_image();

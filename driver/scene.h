@@ -44,9 +44,10 @@ enum class Pacing { paced, unpaced };
 // Opens a frame: marks its start on the frame clock.
 void scene_frame_begin();
 // Closes it: presents, advances the music, reads and obeys one key; then,
-// unless the next-scene key was seen, counts the frame and (when paced)
-// sleeps to the target rate. True when the scene must end at once; that
-// frame is neither counted nor paced.
+// unless the next-scene key was seen or the run is stopping, counts the
+// frame and (when paced) sleeps to the target rate. True when the scene must
+// end at once (it still runs its end step); that frame is neither counted
+// nor paced.
 bool scene_frame_end(Pacing pacing = Pacing::paced);
 // Frames counted since start-up: the demo's global clock, never reset.
 int64_t scene_frame_count();

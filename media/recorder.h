@@ -22,8 +22,8 @@
 // failed write (a full disk) stops the recording with one line on standard
 // error; what was written is finished so that it plays to its last frame.
 //
-// Leaves out: where frames and samples come from (the driver taps the
-// display and the sound device), any choice of codec by the user.
+// Leaves out: where frames and samples come from (the driver's frame road
+// hands them over), any choice of codec by the user.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-// The front of the display module: the record, the capture files and the
-// frame observer, the same for both backends; everything else is the
-// backend's.
+// The front of the display module: the record and the capture files, the
+// same for both backends; everything else is the backend's.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +25,6 @@ struct XdpyFront {
     bool capture = false;
     int32_t capture_counter = 0;
     char capture_name[32] = {};
-    FrameSink observer = nullptr;
-    void* observer_user = nullptr;
 };
 
 XdpyFront front;
@@ -61,12 +58,6 @@ void xdpy_use_headless(FrameSink sink, void* user)
 void xdpy_use_x11() { front.backend = &XDPY_X11_BACKEND; }
 
 bool xdpy_is_headless() { return front.backend == &XDPY_HEADLESS_BACKEND; }
-
-void xdpy_set_frame_observer(FrameSink observer, void* user)
-{
-    front.observer = observer;
-    front.observer_user = user;
-}
 
 Display* xdpy_open()
 {
@@ -105,7 +96,6 @@ void xdpy_present(Display* display, const Image* image)
     Display* record = front.record ? front.record : display;
     front.backend->fit(record, image);
     if (front.capture) capture_frame(image);
-    if (front.observer) front.observer(image, front.observer_user);
     front.backend->show(record, image);
 }
 

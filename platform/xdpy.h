@@ -61,10 +61,6 @@ bool xdpy_is_headless();
 // headless runs in the same process).
 void xdpy_use_x11();
 
-// Every presented frame, in either mode, is also shown to the observer (the
-// recorder's tap); a null observer removes it.
-void xdpy_set_frame_observer(FrameSink observer, void* user);
-
 // Zoom 1 .. 8, 1 at start; set before xdpy_open or at any time (the window
 // follows at the next frame). Values outside are clamped.
 void xdpy_set_zoom(int32_t zoom);

@@ -1,6 +1,6 @@
 // The XDPY module's two backends behind its functions: the X server
 // (xdpy_x11.cpp) and the headless one (xdpy_headless.cpp). The front
-// (xdpy.cpp) keeps the record, the capture and the frame observer.
+// (xdpy.cpp) keeps the record and the capture.
 #pragma once
 
 #include "image/img.h"

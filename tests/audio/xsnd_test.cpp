@@ -281,13 +281,12 @@ SoundDevice* alsa_device(const std::string& name, std::string* printed)
     return device;
 }
 
-struct Observed {
-    std::vector<int16_t> samples;
-    static void take(const int16_t* s, int32_t n, void* user)
-    {
-        static_cast<Observed*>(user)->samples.insert(static_cast<Observed*>(user)->samples.end(), s, s + n);
-    }
-};
+// One xsnd_play, with the block it handed on kept.
+void play_kept(SoundDevice* device, std::vector<int16_t>* kept)
+{
+    xsnd_play(device);
+    kept->insert(kept->end(), device->block, device->block + device->last_block);
+}
 
 }  // namespace
 
@@ -358,34 +357,32 @@ TEST(Xsnd, AnAlsaDeviceThatGoesAwayLeavesTheMusicRunningSilently)
     SoundDevice* device = alsa_device("file:'|head -c 20000 >/dev/null',raw", &printed);
     ASSERT_NE(device, nullptr);
     ASSERT_NE(device->alsa, nullptr) << printed;
-    Observed seen;
-    xsnd_set_block_observer(Observed::take, &seen);
+    std::vector<int16_t> seen;
     Sample* loop = counting(44100);
     list_push(device->queue, loop);
     testing::internal::CaptureStdout();
     int calls = 0;
     for (; calls < 400 && !alsasnd_lost(device->alsa); ++calls) {
         if (device->queue->count < 2) list_push(device->queue, loop);
-        xsnd_play(device);
+        play_kept(device, &seen);
         usleep(1000);
     }
     const int32_t total = device->total;
     for (int i = 0; i < 50; ++i, ++calls) {
         if (device->queue->count < 2) list_push(device->queue, loop);
-        xsnd_play(device);
+        play_kept(device, &seen);
     }
     printed = testing::internal::GetCapturedStdout();
-    xsnd_set_block_observer(nullptr, nullptr);
     EXPECT_TRUE(alsasnd_lost(device->alsa));
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     EXPECT_NE(printed.find("went away"), std::string::npos) << printed;
     EXPECT_EQ(device->total, total);   // nothing counted once gone
     EXPECT_FALSE(device->stalled);
     // The queue walk went on: the position is where every call left it, and
-    // the observer saw every block.
+    // every block was handed on.
     EXPECT_EQ(device->position, calls * XSND_BLOCK_LENGTH % 44100);
-    ASSERT_EQ(seen.samples.size(), static_cast<size_t>(calls) * XSND_BLOCK_LENGTH);
-    for (size_t i = 0; i < seen.samples.size(); i += 997) ASSERT_EQ(seen.samples[i], static_cast<int16_t>(i % 44100)) << i;
+    ASSERT_EQ(seen.size(), static_cast<size_t>(calls) * XSND_BLOCK_LENGTH);
+    for (size_t i = 0; i < seen.size(); i += 997) ASSERT_EQ(seen[i], static_cast<int16_t>(i % 44100)) << i;
     xsnd_close(&device);
     sample_free(&loop);
 }

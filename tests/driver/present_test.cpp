@@ -66,6 +66,8 @@ TEST_F(Pipeline, ClearFadeAndKeep)
         display_settings.fade_amount = 0x101010;
         img_fill(work_image, c.start);
         demo_present();
+        EXPECT_EQ(img_get_pixel(work_image, 7, 7), c.start) << "whole until the frame close obeyed its key";
+        demo_ready_work_image();
         EXPECT_EQ(presented_at(7, 7), c.start);
         EXPECT_EQ(img_get_pixel(work_image, 7, 7), c.after_one) << std::hex << c.background;
     }
@@ -191,15 +193,17 @@ TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
     demo_control = 0;
 }
 
-TEST(PipelineDeath, EscapeDuringThePauseStillExitsZero)
+// Escape during the pause fades out, ends the pause and stops the run.
+TEST_F(Pipeline, EscapeDuringThePauseFadesOutAndStops)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            headless_demo_start();
-            xkbd_feed(27);
-            keyboard->text[0] = 'p';
-            demo_handle_keys(keyboard);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(headless_in_fresh_start([] {
+        int presented = 0;
+        headless_frame_hook = [&](const Image*) { presented++; };
+        xkbd_feed(27);
+        keyboard->text[0] = 'p';
+        demo_handle_keys(keyboard);   // returns: the stop ends the pause
+        headless_frame_hook = nullptr;
+        EXPECT_TRUE(demo_stopping());
+        EXPECT_EQ(presented, 32);
+    }));
 }

@@ -88,24 +88,27 @@ TEST(Schedule, UnknownKeysChangeNothing)
     EXPECT_EQ(display_settings.music_paused, before.music_paused);
 }
 
-TEST(ScheduleDeath, EscapeFadesOutAndExitsZero)
+// Escape: the fade-out to black, then the stop: the scene's end step shows
+// nothing more and the pass ends with that scene.
+TEST(Schedule, EscapeFadesOutAndEndsThePass)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child reports every presented frame; the last report must be the
-    // 32nd fade-out step after the scene's one frame, and black.
-    EXPECT_EXIT(
-        {
-            headless_demo_start();
-            int frames = 0;
-            headless_frame_hook = [&](const Image* frame) {
-                bool black = true;
-                for (size_t i = 0; i < img_pixel_count(frame); i++) black = black && frame->pixels[i] == 0;
-                fprintf(stderr, "frame %d black=%d\n", ++frames, black ? 1 : 0);
-            };
-            xkbd_feed(27);
-            scene_sort();
-        },
-        testing::ExitedWithCode(0), "frame 33 black=1\n$");
+    EXPECT_TRUE(headless_in_fresh_start([] {
+        std::vector<bool> black;
+        std::vector<std::string> titles;
+        headless_frame_hook = [&](const Image* frame) {
+            bool all_black = true;
+            for (size_t i = 0; i < img_pixel_count(frame); i++) all_black = all_black && frame->pixels[i] == 0;
+            black.push_back(all_black);
+            if (*current_title && (titles.empty() || titles.back() != current_title)) titles.push_back(current_title);
+            if (black.size() == 40) xkbd_feed(27);   // the opening's setup fade and 8 frames
+        };
+        demo_run_schedule_once();
+        headless_frame_hook = nullptr;
+        EXPECT_TRUE(demo_stopping());
+        EXPECT_EQ(titles, std::vector<std::string>{"STARS LIGHT 8"});
+        ASSERT_EQ(black.size(), 40u + 32u);
+        EXPECT_TRUE(black.back());
+    }));
 }
 
 TEST(Schedule, FullPassWithEveryChanceSceneForced)

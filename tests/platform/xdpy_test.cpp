@@ -1,6 +1,6 @@
 // The display module in this process: capture into a folder that takes no
-// file, the frame observer under both backends, and, on a private X server,
-// the keyboard-mapping events and the pointer's place under zoom.
+// file, and, on a private X server, the keyboard-mapping events and the
+// pointer's place under zoom.
 #include "platform/xdpy.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void count_frame(const Image*, void* user) { ++*static_cast<int*>(user); }
-
 size_t files_in(const std::string& dir)
 {
     size_t n = 0;
@@ -40,7 +38,7 @@ size_t files_in(const std::string& dir)
 
 // A read-only folder: the first frame's file cannot be made. One line says
 // why, capture stops, no file appears, and the frames still go on (to the
-// observer here).
+// headless sink here).
 TEST(XdpyCapture, IntoAReadOnlyFolderStopsWithOneLineAndNoFile)
 {
     headless_demo_start();
@@ -52,13 +50,13 @@ TEST(XdpyCapture, IntoAReadOnlyFolderStopsWithOneLineAndNoFile)
     const bool as_root = geteuid() == 0;
     if (as_root) setfsuid(65534);
     int seen = 0;
-    xdpy_set_frame_observer(count_frame, &seen);
+    headless_frame_hook = [&](const Image*) { seen++; };
     xdpy_set_capture(display, true);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; i++) xdpy_present(display, work_image);
     const std::string message = testing::internal::GetCapturedStderr();
     xdpy_set_capture(display, false);
-    xdpy_set_frame_observer(nullptr, nullptr);
+    headless_frame_hook = nullptr;
     if (as_root) setfsuid(0);
     std::filesystem::current_path(back);
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
@@ -67,19 +65,6 @@ TEST(XdpyCapture, IntoAReadOnlyFolderStopsWithOneLineAndNoFile)
     EXPECT_EQ(seen, 3);
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);
-}
-
-TEST(XdpyObserver, SeesEveryFrameHeadless)
-{
-    headless_demo_start();
-    int seen = 0, sunk = 0;
-    xdpy_set_frame_observer(count_frame, &seen);
-    headless_frame_hook = [&](const Image*) { sunk++; };
-    for (int i = 0; i < 5; i++) xdpy_present(display, work_image);
-    xdpy_set_frame_observer(nullptr, nullptr);
-    headless_frame_hook = nullptr;
-    EXPECT_EQ(seen, 5);
-    EXPECT_EQ(sunk, 5);
 }
 
 // On a private server, in a child process of its own: the display module
@@ -102,13 +87,9 @@ void run_on_x(const std::string& display_name)
     if (!other) fail("no second connection");
     if (!e2e::wait_viewable(other, xdpy_window(), 10s)) fail("window not viewable");
 
-    // The observer sees every frame shown on X too.
     Image* frame = img_new();
     img_resize(frame, 256, 256);
-    int seen = 0;
-    xdpy_set_frame_observer(count_frame, &seen);
     for (int i = 0; i < 3; i++) xdpy_present(shown, frame);
-    if (seen != 3) fail("the observer missed frames");
 
     // At zoom 2 a window position halves, rounding down.
     int32_t x = 101, y = 61;

@@ -1,4 +1,4 @@
-#include "driver/render.h"
+#include "driver/frame_road.h"
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/demo.h"
+#include "driver/help_overlay.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
 
@@ -25,10 +26,11 @@ constexpr int64_t PASS_CHANCE_FRAMES = (1500 + 1250 + 533 + 750) / 16;
 Recorder* recorder = nullptr;
 const char* recording_path = nullptr;
 bool rendering = false;
+bool render_failed = false;
 int64_t frame_goal = 0;          // --frames; 0 for --passes
 int64_t expected_frames = 0;     // what the progress line counts towards
-int64_t frame_count_before = 0;  // the frame clock at the previous presentation
-Image* shown_frame = nullptr;    // the last presented frame, for `s`
+FrameKind last_kind = FrameKind::back_to_back;
+const Image* on_screen = nullptr;   // the last picture shown, for `s`
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point render_started, progress_shown;
@@ -40,6 +42,8 @@ bool refuse(const char* why)
     return false;
 }
 
+// The ways out that do not come back through the schedule (the X
+// connection lost) still leave a file that plays.
 void finish_at_exit()
 {
     if (recorder) recorder_finish(&recorder);
@@ -65,92 +69,86 @@ void show_progress(bool last)
                  progress_on_terminal && !last ? "\033[K" : "\n");
 }
 
-[[noreturn]] void end_render()
+// A failed write ends a render; the live demo goes on without its recording.
+void on_failure()
 {
-    const int64_t frames = recorder_frame_count(recorder);
-    const int64_t samples = recorder_sample_count(recorder);
-    if (!recorder_failed(recorder)) show_progress(true);
-    const bool whole = recorder_finish(&recorder);
-    const double seconds = std::chrono::duration<double>(Clock::now() - render_started).count();
-    if (whole)
-        std::fprintf(stderr, "quondemo: %s: %lld frames, %.2f s of video, rendered in %.2f s\n", recording_path,
-                     static_cast<long long>(frames), static_cast<double>(samples) / SAMPLE_RATE, seconds);
-    std::exit(whole ? 0 : 1);
-}
-
-void on_frame(const Image* frame, void*)
-{
-    if (!rendering) {
-        if (!shown_frame) shown_frame = img_new();
-        if (shown_frame) {
-            if (shown_frame->width != frame->width || shown_frame->height != frame->height)
-                img_resize(shown_frame, frame->width, frame->height);
-            img_copy(frame, shown_frame);
-        }
+    if (rendering) {
+        render_failed = true;
+        demo_stop();
+    } else {
+        recorder_finish(&recorder);
     }
-    if (!recorder) return;
-    if (frame_goal && recorder_frame_count(recorder) == frame_goal) end_render();   // it wrote none
-    // The frame clock counts the frames of the scenes' loops, not the
-    // presentations between them: a counted frame without a block had the
-    // music paused.
-    const int64_t count = frame_clock ? frame_clock->frame_count : 0;
-    recorder_frame(recorder, frame, count != frame_count_before);
-    frame_count_before = count;
-    if (recorder_failed(recorder)) {
-        if (rendering) end_render();
-        recorder_finish(&recorder);   // the live demo goes on without it
-        return;
-    }
-    if (rendering) show_progress(false);
-}
-
-// A render of N frames ends once the N-th frame wrote its block.
-void on_block(const int16_t* samples, int32_t count, void*)
-{
-    recorder_samples(recorder, samples, count);
-    if (recorder && frame_goal && recorder_frame_count(recorder) == frame_goal) end_render();
 }
 
 }  // namespace
 
-bool render_prepare(const DemoOptions& options)
+bool frame_road_open(const DemoOptions& options)
 {
     if (options.record && options.render) return refuse("--record and --render exclude each other");
     if (options.render && !options.frames && !options.passes) return refuse("--render needs --frames N or --passes N");
     if (options.frames && options.passes) return refuse("--frames and --passes exclude each other");
     if (!options.render && (options.frames || options.passes)) return refuse("--frames and --passes go with --render");
-    xdpy_set_frame_observer(on_frame, nullptr);
     recording_path = options.record ? options.record : options.render;
     if (!recording_path) return true;
     recorder = recorder_open(recording_path, DEMO_WIDTH, DEMO_HEIGHT, SAMPLE_RATE, XSND_BLOCK_LENGTH);
     if (!recorder) return false;
     std::atexit(finish_at_exit);
-    xsnd_set_block_observer(on_block, nullptr);
     rendering = options.render != nullptr;
     demo_music_output = rendering ? MusicOutput::silent : MusicOutput::device_or_silent;
+    frame_goal = options.frames;
+    expected_frames = frame_goal ? frame_goal : 1 + options.passes * (PASS_FIXED_FRAMES + PASS_CHANCE_FRAMES);
+    progress_on_terminal = isatty(STDERR_FILENO);
+    render_started = progress_shown = Clock::now();
     std::printf("Recording: %s (%s)\n", recording_path, recorder_codecs(recorder));
     std::fflush(stdout);
     return true;
 }
 
-void render_run(const DemoOptions& options)
+void frame_road_show(const Image* picture, FrameKind kind)
 {
-    frame_goal = options.frames;
-    expected_frames = frame_goal ? frame_goal : 1 + options.passes * (PASS_FIXED_FRAMES + PASS_CHANCE_FRAMES);
-    progress_on_terminal = isatty(STDERR_FILENO);
-    render_started = progress_shown = Clock::now();
-    demo_start_headless(nullptr, nullptr);
-    if (options.passes) {
-        for (int32_t pass = 0; pass < options.passes; pass++) demo_run_schedule_once();
-        end_render();
-    }
-    for (;;) demo_run_schedule_once();
+    if (demo_stopping()) return;
+    // The help overlay goes on the presented picture only.
+    on_screen = help_overlay_apply(picture);
+    xdpy_present(display, on_screen);
+    const FrameKind before = last_kind;
+    last_kind = kind;
+    if (!recorder) return;
+    // A frame is timed by the samples written before it: after a held one
+    // (no block) the recorder gives it a block of silence.
+    recorder_frame(recorder, on_screen, before == FrameKind::held);
+    if (recorder_failed(recorder)) return on_failure();
+    if (kind == FrameKind::back_to_back && frame_goal && recorder_frame_count(recorder) == frame_goal) demo_stop();
+    if (rendering) show_progress(false);
 }
 
-void render_screenshot()
+void frame_road_sound(SoundBlock block)
 {
-    if (!shown_frame) return;
+    if (demo_stopping() || !recorder) return;
+    recorder_samples(recorder, block.samples, block.count);
+    if (recorder_failed(recorder)) return on_failure();
+    // A render of N frames ends once the N-th frame wrote its block.
+    if (frame_goal && recorder_frame_count(recorder) == frame_goal) demo_stop();
+}
+
+void frame_road_screenshot()
+{
+    if (!on_screen) return;
     char name[32];
-    if (screenshot_take(shown_frame, name, sizeof name)) std::printf("Screenshot: %s\n", name);
+    if (screenshot_take(on_screen, name, sizeof name)) std::printf("Screenshot: %s\n", name);
     std::fflush(stdout);
+}
+
+int frame_road_finish()
+{
+    if (!recorder) return render_failed ? 1 : 0;
+    const int64_t frames = recorder_frame_count(recorder);
+    const int64_t samples = recorder_sample_count(recorder);
+    if (rendering && !render_failed) show_progress(true);
+    const bool whole = recorder_finish(&recorder);
+    if (!rendering) return 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - render_started).count();
+    if (whole)
+        std::fprintf(stderr, "quondemo: %s: %lld frames, %.2f s of video, rendered in %.2f s\n", recording_path,
+                     static_cast<long long>(frames), static_cast<double>(samples) / SAMPLE_RATE, seconds);
+    return whole ? 0 : 1;
 }
