@@ -181,9 +181,15 @@ static bool xsnd_ready(SoundDevice* device)
     return ready != 0;   // room, or an error that the write reports
 }
 
+static int32_t xsnd_gain_db = 0;
+
+void xsnd_set_gain(int32_t gain_db) { xsnd_gain_db = gain_db; }
+
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
+    // The same level for the device and for whoever takes the block on.
+    xsnd_apply_gain(device->block, samples, xsnd_gain_db);
     // What the music sent, whether the output takes it, drops it or is silent.
     device->last_block = samples;
     if (device->silent) {

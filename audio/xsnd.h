@@ -66,6 +66,9 @@ void xsnd_close(SoundDevice** device);
 constexpr int32_t XSND_GAIN_MIN_DB = -30;
 constexpr int32_t XSND_GAIN_MAX_DB = 30;
 void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db);
+// The gain every block of xsnd_play gets before it is written and handed
+// on (0 until set).
+void xsnd_set_gain(int32_t gain_db);
 
 // Not used by the demo: writes through the stdio stream, and writes only the
 // remainder when the current Sample runs out.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/xsnd.h"
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/frame_road.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
         options_print_version(stdout);
         return 0;
     }
+    xsnd_set_gain(demo_options.gain);
     if (!frame_road_open(demo_options)) return 2;
     demo_capture_frames = demo_options.capture;
     xdpy_set_zoom(demo_options.zoom);

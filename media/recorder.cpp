@@ -933,6 +933,7 @@ const char* recorder_codecs(const Recorder* r) { return r ? r->codecs.c_str() : 
 int32_t recorder_video_width(const Recorder* r) { return r ? r->width * r->zoom : 0; }
 int32_t recorder_video_height(const Recorder* r) { return r ? r->height * r->zoom : 0; }
 bool recorder_has_sound(const Recorder* r) { return r && r->audio; }
+bool recorder_constant_rate(const Recorder* r) { return r && !r->every_frame; }
 bool recorder_is_stdout(const Recorder* r) { return r && r->file && outfile_is_stdout(r->file); }
 
 bool recorder_finish(Recorder** recorder, RecorderSummary* summary)
@@ -997,6 +998,7 @@ const char* recorder_codecs(const Recorder*) { return ""; }
 int32_t recorder_video_width(const Recorder*) { return 0; }
 int32_t recorder_video_height(const Recorder*) { return 0; }
 bool recorder_has_sound(const Recorder*) { return false; }
+bool recorder_constant_rate(const Recorder*) { return false; }
 bool recorder_is_stdout(const Recorder*) { return false; }
 bool recorder_finish(Recorder**, RecorderSummary* summary)
 {

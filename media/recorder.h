@@ -88,6 +88,8 @@ const char* recorder_codecs(const Recorder* recorder);
 int32_t recorder_video_width(const Recorder* recorder);
 int32_t recorder_video_height(const Recorder* recorder);
 bool recorder_has_sound(const Recorder* recorder);
+// True when the file has a constant frame rate (the lossy containers, GIF).
+bool recorder_constant_rate(const Recorder* recorder);
 
 // True when standard output is the file being replaced, so that status
 // lines must go to standard error.
