@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -407,6 +408,75 @@ TEST_F(Recording, ASignalFinishesTheRender)
         EXPECT_GT(std::stod(duration), 1.0) << c.name;
         EXPECT_NEAR(ffmpeg_tools::sound_end(file), std::stod(duration), 0.1) << c.name;
     }
+}
+
+// --gain scales the music of the recording: 0 leaves the stream as it is
+// (a render without it), G dB gives each sample times 10^(G/20), rounded
+// and held at the 16-bit limits.
+TEST_F(Recording, GainScalesTheRecordedMusic)
+{
+    constexpr int FRAMES = 200;
+    std::unique_ptr<e2e::Demo> demo;
+    ASSERT_EQ(run(demo, {"--render", "plain.mkv", "--frames", std::to_string(FRAMES)}), 0) << demo->stderr_text();
+    const std::vector<int16_t> plain = ffmpeg_tools::decode_sound(dir + "/plain.mkv");
+    ASSERT_EQ(plain.size(), static_cast<size_t>((FRAMES - SOUNDLESS_FRAMES) * BLOCK));
+    for (const int gain : {0, 30, -7}) {
+        const std::string name = "gain" + std::to_string(gain) + ".mkv";
+        ASSERT_EQ(run(demo, {"--render", name, "--frames", std::to_string(FRAMES), "--gain", std::to_string(gain)}), 0)
+            << demo->stderr_text();
+        const std::vector<int16_t> scaled = ffmpeg_tools::decode_sound(dir + "/" + name);
+        ASSERT_EQ(scaled.size(), plain.size()) << gain;
+        const double factor = std::pow(10.0, gain / 20.0);
+        size_t wrong = 0, held = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            const long want = std::clamp<long>(std::lround(plain[i] * factor), -32768, 32767);
+            wrong += scaled[i] != want;
+            held += want == 32767 || want == -32768;
+        }
+        EXPECT_EQ(wrong, 0u) << gain << " dB";
+        if (gain == 30) {
+            EXPECT_GT(held, 0u) << "30 dB holds the peaks at the limits";
+        }
+    }
+}
+
+// The help overlay is on the window, not in the recording nor in a
+// screenshot: with h on and the demo paused, the window differs from the
+// screenshot where the overlay is, and the recording's last frame is the
+// screenshot.
+TEST_F(Recording, TheOverlayStaysOutOfRecordingsAndScreenshots)
+{
+    if (!screenshot_built_in()) GTEST_SKIP() << "this build has no libpng";
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    e2e::Demo demo(server.name(), {"--record", "h.mkv", "--sound", "none"}, {e2e::asan_options("")}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
+    std::this_thread::sleep_for(1500ms);
+    e2e::press_key(server.connection(), window, XK_h);
+    std::this_thread::sleep_for(500ms);
+    e2e::press_key(server.connection(), window, XK_p);
+    std::this_thread::sleep_for(300ms);
+    const auto shown = e2e::window_pixels(server.connection(), window, 256, 256);
+    e2e::press_key(server.connection(), window, XK_s);
+    for (int i = 0; i < 250 && demo.stdout_text().find("Screenshot:") == std::string::npos; i++)
+        std::this_thread::sleep_for(20ms);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    ASSERT_TRUE(demo.wait_exit(30s).exited);
+    const std::vector<uint32_t> screenshot = ffmpeg_tools::decode_frames(dir + "/quon-00001.png");
+    ASSERT_EQ(screenshot.size(), 65536u) << demo.stdout_text();
+    EXPECT_FALSE(screenshot == shown) << "the overlay is in the screenshot, or was not on the window";
+    // The paused frame is among those recorded (Escape's fade-out follows it), as the demo drew it.
+    const std::vector<uint32_t> recorded = ffmpeg_tools::decode_frames(dir + "/h.mkv");
+    ASSERT_GE(recorded.size(), 65536u);
+    bool found = false, overlay = false;
+    for (size_t at = 0; at + 65536 <= recorded.size(); at += 65536) {
+        found |= std::equal(screenshot.begin(), screenshot.end(), recorded.begin() + static_cast<ptrdiff_t>(at));
+        overlay |= std::equal(shown.begin(), shown.end(), recorded.begin() + static_cast<ptrdiff_t>(at));
+    }
+    EXPECT_TRUE(found) << "the frame of the screenshot was not recorded";
+    EXPECT_FALSE(overlay) << "the overlay is in the recording";
 }
 
 // A second Ctrl-C ends the program at once (here while the first one's
