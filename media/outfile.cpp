@@ -19,6 +19,7 @@ struct OutFile {
     int fd = -1;
     int reserve_fd = -1;   // a hidden file whose blocks are the reserve
     int64_t reserved = 0;
+    int64_t unsynced_from = 0;   // where the bytes not yet sent to the disk start
     bool overwrite = false;
     bool full = false;
     mode_t mode = 0644;
@@ -129,6 +130,18 @@ void release(OutFile* f)
     delete f;
 }
 
+// The disk gets the bytes while the recording goes on, a few megabytes at
+// a time, so that the flush before the rename has little left to wait for.
+constexpr int64_t WRITE_BACK_STEP = 8 << 20;
+
+void start_write_back(OutFile* f)
+{
+    const off_t at = lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || at - f->unsynced_from < WRITE_BACK_STEP) return;
+    sync_file_range(f->fd, f->unsynced_from, at - f->unsynced_from, SYNC_FILE_RANGE_WRITE);
+    f->unsynced_from = at;
+}
+
 }  // namespace
 
 OutFile* outfile_create(const char* path, bool overwrite)
@@ -153,6 +166,7 @@ OutFile* outfile_create(const char* path, bool overwrite)
 
 bool outfile_write(OutFile* f, const uint8_t* bytes, size_t size)
 {
+    start_write_back(f);
     while (size > 0) {
         const ssize_t n = write(f->fd, bytes, size);
         if (n > 0) {
