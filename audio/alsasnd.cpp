@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -75,9 +74,6 @@ static int alsasnd_configure(snd_pcm_t* handle, int32_t block, AlsaGranted* gran
 AlsaPcm* alsasnd_open(const char* name, int32_t block)
 {
     snd_lib_error_set_handler(alsasnd_quiet);
-    // A file plugin writing into a pipe whose reader has gone must fail our
-    // writes, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     snd_pcm_t* handle = nullptr;
     int err = snd_pcm_open(&handle, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (err < 0) {

@@ -106,10 +106,14 @@ void mixshow_draw_window()
 
 }  // namespace
 
+constexpr int32_t MIX_SHOW_FRAMES = 1500;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_music_mix_show_frames = MIX_SHOW_FRAMES;
+
 void scene_music_mix_show()
 {
     mixshow_setup();
-    for (int32_t frame = 0; frame < 1500; frame++) {
+    for (int32_t frame = 0; frame < MIX_SHOW_FRAMES; frame++) {
         scene_frame_begin();
         display_settings.fade = 0;
         display_settings.clear = 0;

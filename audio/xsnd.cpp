@@ -18,7 +18,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <csignal>
 #include <cstdlib>
 
 #include "audio/alsasnd.h"
@@ -103,8 +102,6 @@ SoundDevice* xsnd_open()
     }
     const int flags = fcntl(device->descriptor, F_GETFL);
     if (flags != -1) fcntl(device->descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    // A device that goes away must fail our writes, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     std::printf("Sound: opened descriptor %d\n", device->descriptor);
     device->stream = fdopen(device->descriptor, "w");
     std::printf("Sound: opened FILE %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(device->stream)));

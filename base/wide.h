@@ -4,9 +4,10 @@
 // AVX2 and AVX-512 (F, BW, VL). The widest one the processor runs is picked
 // once, at the first call of wide_build(); every build gives the same words
 // as the plain rule. wide_force_build lets the tests hold each build the
-// machine can run against the plain references. WIDE_LOOP is the older,
+// machine can run against the plain references. WIDE_LOOP is the other,
 // loader-picked form (plain and AVX2 through target_clones) that the sample
-// loops use; it cannot be forced.
+// loops use; it cannot be forced, so their plain builds are tested under an
+// emulated processor without AVX2.
 #pragma once
 
 #include <cstdint>

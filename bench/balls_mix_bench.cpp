@@ -19,8 +19,6 @@
 
 namespace {
 
-void start() { bench_start_demo(); }
-
 void report(benchmark::State& state, double total_us, double items)
 {
     const double each = items > 0 ? total_us / items : 0;
@@ -28,26 +26,9 @@ void report(benchmark::State& state, double total_us, double items)
     state.counters["x_memcpy"] = each / bench_memcpy_us();
 }
 
-// Whole runs of a scene: the figure is the mean time of one frame,
-// presentation and music included.
-void run_scene(benchmark::State& state, void (*scene)())
-{
-    start();
-    double us = 0, frames = 0;
-    for (auto _ : state) {
-        const int32_t before = frame_clock->frame_count;
-        const auto t0 = std::chrono::steady_clock::now();
-        scene();
-        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        frames += frame_clock->frame_count - before;
-    }
-    state.counters["frames"] = frames;
-    report(state, us, frames);
-}
-
-void BM_scene_3d_balls(benchmark::State& state) { run_scene(state, scene_3d_balls); }
-void BM_scene_music_mix_show(benchmark::State& state) { run_scene(state, scene_music_mix_show); }
-void BM_scene_height_field(benchmark::State& state) { run_scene(state, scene_height_field); }
+void BM_scene_3d_balls(benchmark::State& state) { bench_run_scene(state, scene_3d_balls); }
+void BM_scene_music_mix_show(benchmark::State& state) { bench_run_scene(state, scene_music_mix_show); }
+void BM_scene_height_field(benchmark::State& state) { bench_run_scene(state, scene_height_field); }
 BENCHMARK(BM_scene_3d_balls)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_scene_music_mix_show)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_scene_height_field)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -80,7 +61,7 @@ BENCHMARK(BM_ball3d_draw)->Arg(8)->Arg(50)->Arg(255)->Unit(benchmark::kMicroseco
 // waveform and marker of the loop view.
 void BM_mixshow_loop_view(benchmark::State& state)
 {
-    start();
+    bench_start_demo();
     Image* image = img_new();
     img_resize(image, 256, 256);
     SampleFile* source = sam_new();
@@ -111,7 +92,7 @@ BENCHMARK(BM_mixshow_loop_view)->Unit(benchmark::kMicrosecond);
 // The height field's own frame: rebuild 8192 segments, colour and draw them.
 void BM_height_field_steps(benchmark::State& state)
 {
-    start();
+    bench_start_demo();
     height_field_reset();
     double us = 0, n = 0;
     for (auto _ : state) {

@@ -20,43 +20,8 @@
 
 namespace {
 
-// The frame durations the clock measured; pacing asks to sleep after every
-// frame once the target rate is 1, and nothing sleeps here.
-std::vector<double>* frame_times = nullptr;
-void record_frame(int32_t)
-{
-    if (frame_times && frame_clock) frame_times->push_back(frame_clock->frame_duration);
-}
-
-void start_once()
-{
-    bench_start_demo();
-    fps_set_sleeper(record_frame);
-}
-
-void run_scene(benchmark::State& state, void (*scene)())
-{
-    start_once();
-    std::vector<double> times;
-    frame_times = &times;
-    const int32_t rate = frame_clock->target_rate;
-    frame_clock->target_rate = 1;
-    for (auto _ : state) scene();
-    frame_clock->target_rate = rate;
-    frame_times = nullptr;
-    double sum = 0;
-    for (double t : times) sum += t;
-    const double mean = times.empty() ? 0 : sum / static_cast<double>(times.size());
-    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    state.counters["frames"] = static_cast<double>(times.size());
-    state.counters["us_per_frame"] = mean;
-    state.counters["x_memcpy"] = mean / bench_memcpy_us();
-    state.counters["worst_frame_us"] = worst;
-    state.counters["worst_x_memcpy"] = worst / bench_memcpy_us();
-}
-
-void BM_scene_aquarella(benchmark::State& state) { run_scene(state, scene_aquarella); }
-void BM_scene_clouds(benchmark::State& state) { run_scene(state, scene_clouds); }
+void BM_scene_aquarella(benchmark::State& state) { bench_run_scene(state, scene_aquarella); }
+void BM_scene_clouds(benchmark::State& state) { bench_run_scene(state, scene_clouds); }
 BENCHMARK(BM_scene_aquarella)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_scene_clouds)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -11,26 +11,9 @@
 
 namespace {
 
-void run_scene(benchmark::State& state, void (*scene)())
-{
-    bench_start_demo();
-    double us = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        const int64_t presented_before = bench_frames_presented();
-        const auto t0 = std::chrono::steady_clock::now();
-        scene();
-        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        frames += static_cast<int>(bench_frames_presented() - presented_before);
-    }
-    const double per_frame = us / frames;
-    state.counters["us_per_frame"] = per_frame;
-    state.counters["x_memcpy"] = per_frame / bench_memcpy_us();
-}
-
-void BM_scene_stars_light_8(benchmark::State& state) { run_scene(state, scene_stars_light_8); }
-void BM_scene_sort(benchmark::State& state) { run_scene(state, scene_sort); }
-void BM_scene_scroll(benchmark::State& state) { run_scene(state, scene_scroll); }
+void BM_scene_stars_light_8(benchmark::State& state) { bench_run_scene(state, scene_stars_light_8); }
+void BM_scene_sort(benchmark::State& state) { bench_run_scene(state, scene_sort); }
+void BM_scene_scroll(benchmark::State& state) { bench_run_scene(state, scene_scroll); }
 BENCHMARK(BM_scene_stars_light_8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_scene_sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_scene_scroll)->Unit(benchmark::kMillisecond)->Iterations(2);

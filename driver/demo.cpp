@@ -63,9 +63,7 @@ PointerSprite* pointer_sprite = nullptr;
 Music* music = nullptr;
 Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
-bool demo_capture_frames = false;
 bool demo_force_random_scenes = false;
-MusicOutput demo_music_output = MusicOutput::device;
 
 static Image* demo_new_screen_image()
 {
@@ -76,37 +74,46 @@ static Image* demo_new_screen_image()
 
 // The way the music goes, as --sound asks: auto is /dev/dsp, then ALSA,
 // then silence.
-static SoundDevice* demo_open_sound()
+static SoundDevice* demo_open_sound(const DemoOptions& options)
 {
-    switch (demo_options.sound) {
+    switch (options.sound) {
     case SoundChoice::none: return xsnd_open_silent();
     case SoundChoice::oss: return xsnd_open();
-    case SoundChoice::alsa: return xsnd_open_alsa(demo_options.alsa_device);
+    case SoundChoice::alsa: return xsnd_open_alsa(options.alsa_device);
     case SoundChoice::automatic: break;
     }
     SoundDevice* oss = xsnd_open();
     if (!oss || xsnd_has_output(oss)) return oss;
     xsnd_close(&oss);
-    return xsnd_open_alsa(demo_options.alsa_device);
+    return xsnd_open_alsa(options.alsa_device);
 }
 
 void demo_pick_word() { current_word = DemoWords[random() % DEMO_WORD_COUNT]; }
 
-void demo_start()
+void demo_start(const DemoOptions& options)
 {
     // 1. Window, keyboard, sound device, pointer. Without a window there is
     // nothing to show, so that is the one failure the driver does not ride out.
-    display = xdpy_open();
+    // The window icon is cut from the pointer arrow (at 16) and the first
+    // letter of the colour picture's logo (at 64), decoded once for the
+    // icon, the sprite and the scenes.
+    Image* pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    const XdpyConfig window = {DEMO_WIDTH, DEMO_HEIGHT, options.zoom, options.fullscreen, options.capture,
+                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}}};
+    display = xdpy_open(window);
     if (!display) {
         std::fprintf(stderr, "quondemo: cannot open the X display \"%s\"; is an X server running and DISPLAY set?\n",
                      xdpy_display_name());
         std::exit(1);
     }
-    if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = demo_music_output == MusicOutput::silent ? xsnd_open_silent() : demo_open_sound();
+    const MusicOutput output = options.render   ? MusicOutput::silent
+                               : options.record ? MusicOutput::device_or_silent
+                                                : MusicOutput::device;
+    sound_device = output == MusicOutput::silent ? xsnd_open_silent() : demo_open_sound(options);
     // A recording keeps its music where no device plays it.
-    if (demo_music_output == MusicOutput::device_or_silent && sound_device && !xsnd_has_output(sound_device)) {
+    if (output == MusicOutput::device_or_silent && sound_device && !xsnd_has_output(sound_device)) {
         xsnd_close(&sound_device);
         sound_device = xsnd_open_silent();
     }
@@ -143,8 +150,8 @@ void demo_start()
 
     // 9. The rainbow ramp.
     rainbow_ramp = rainbow_new();
-    // 10. The 256 x 128 colour picture and the wobble logo.
-    ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    // 10. The 256 x 128 colour picture (decoded with the window) and the
+    // wobble logo.
     wobble_logo = img_from_pnm(asset_wobble_logo.data, asset_wobble_logo.size);
     // 11. The raster bars: the whole ramp, rolling down two rows a frame.
     raster_bars = raster_new();
@@ -209,7 +216,7 @@ void demo_start()
     if (pointer_sprite) {
         pointer_sprite->source = pointer;
         pointer_sprite->target = work_image;
-        pointer_sprite->sprite = img_from_pnm(asset_pointer.data, asset_pointer.size);
+        pointer_sprite->sprite = pointer_picture;
     }
     // 18. The music synthesis, the longest job, while the start-up picture
     // is up.
@@ -217,47 +224,76 @@ void demo_start()
 
     // 19. The driver's own generator and the frame clock.
     demo_random = random_new();
-    if (demo_random) demo_random->state_a = 0x6789ABCDu;
+    if (demo_random) demo_random->state_a = DEMO_RANDOM_SEED;
     frame_clock = fps_new();
     if (frame_clock) frame_clock->target_rate = 50;
 }
 
 static void demo_no_sleep(int32_t) {}
 
-void demo_start_headless(FrameSink sink, void* user)
+void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options)
 {
     xdpy_use_headless(sink, user);
     fps_set_sleeper(demo_no_sleep);
-    demo_start();
+    demo_start(options);
 }
 
 void demo_stop() { demo_control |= DEMO_EXIT_REQUESTED; }
 bool demo_stopping() { return demo_control & DEMO_EXIT_REQUESTED; }
 
+namespace {
+
+struct ScheduledScene {
+    void (*run)();
+    const int32_t& frames;
+};
+
+const ScheduledScene FIXED_SCENES[] = {
+    {scene_stars_light_8, scene_stars_light_8_frames}, {scene_sort, scene_sort_frames},
+    {scene_finite_state, scene_finite_state_frames},   {scene_sort, scene_sort_frames},
+    {scene_scroll, scene_scroll_frames},               {scene_sort, scene_sort_frames},
+    {scene_clouds, scene_clouds_frames},               {scene_sort, scene_sort_frames},
+};
+
+// Each drawn with a chance of one in sixteen.
+const ScheduledScene CHANCE_SCENES[] = {
+    {scene_music_mix_show, scene_music_mix_show_frames},
+    {scene_aquarella, scene_aquarella_frames},
+    {scene_height_field, scene_height_field_frames},
+    {scene_3d_balls, scene_3d_balls_frames},
+};
+
+}  // namespace
+
 void demo_run_schedule_once()
 {
-    void (*const fixed[])() = {scene_stars_light_8, scene_sort, scene_finite_state, scene_sort,
-                               scene_scroll,        scene_sort, scene_clouds,       scene_sort};
-    for (void (*scene)() : fixed) {
-        scene();
+    for (const ScheduledScene& scene : FIXED_SCENES) {
+        scene.run();
         if (demo_stopping()) return;
     }
     // Four independent chances, each drawn after the previous scene ended.
     // Forcing them keeps the draws, so the rest of the run stays the same.
-    void (*const chances[])() = {scene_music_mix_show, scene_aquarella, scene_height_field, scene_3d_balls};
-    for (void (*scene)() : chances) {
+    for (const ScheduledScene& scene : CHANCE_SCENES) {
         const bool drawn = (random() & 15) == 0;
-        if (drawn || demo_force_random_scenes) scene();
+        if (drawn || demo_force_random_scenes) scene.run();
         if (demo_stopping()) return;
     }
+}
+
+int64_t demo_pass_frames()
+{
+    int64_t fixed = 0, chances = 0;
+    for (const ScheduledScene& scene : FIXED_SCENES) fixed += scene.frames;
+    for (const ScheduledScene& scene : CHANCE_SCENES) chances += scene.frames;
+    return fixed + chances / 16;
 }
 
 int demo_main(const DemoOptions& options)
 {
     if (options.render)
-        demo_start_headless(nullptr, nullptr);
+        demo_start_headless(nullptr, nullptr, options);
     else
-        demo_start();
+        demo_start(options);
     if (options.passes)
         for (int32_t pass = 0; pass < options.passes && !demo_stopping(); pass++) demo_run_schedule_once();
     else

@@ -53,12 +53,9 @@ extern Font* scroll_font;
 extern PointerSprite* pointer_sprite;
 extern FrameClock* frame_clock;
 
-// Set before demo_start to write every presented frame to frame-%05d.ppm.
-extern bool demo_capture_frames;
-// Set before demo_start. A render's music goes to a device without output;
-// a recording's falls back to one where no device plays it.
+// Where the music goes: a render's to a device without output; a
+// recording's falls back to one where no device plays it.
 enum class MusicOutput { device, device_or_silent, silent };
-extern MusicOutput demo_music_output;
 // Tests: run every one of the four chance scenes in each pass.
 extern bool demo_force_random_scenes;
 
@@ -66,16 +63,19 @@ extern bool demo_force_random_scenes;
 // run stops (or, for --render --passes N, after N passes); returns the exit
 // status.
 int demo_main(const DemoOptions& options);
-void demo_start();
+void demo_start(const DemoOptions& options);
 // The same start-up without an X server, for tests and benchmarks: every
 // presented frame goes to `sink`, and frames are not paced.
-void demo_start_headless(FrameSink sink, void* user);
+void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options = options_defaults());
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
 // One pass through the schedule: the eight fixed scenes, then the four
 // one-in-sixteen chances in their fixed order; it returns early when the
 // run stops.
 void demo_run_schedule_once();
+// The frames one pass is expected to present: its fixed scenes, and what
+// the chance scenes add on average.
+int64_t demo_pass_frames();
 
 // The scheduled scenes, each defined in its own unit beside the modules it
 // is built on (driver/, effects/, audio/).
@@ -88,3 +88,9 @@ void scene_music_mix_show();
 void scene_aquarella();
 void scene_height_field();
 void scene_3d_balls();
+
+// The frames each of them presents when it runs its course, its fades
+// included (the aquarella's most), each defined beside its scene's loop.
+extern const int32_t scene_stars_light_8_frames, scene_sort_frames, scene_finite_state_frames, scene_scroll_frames,
+    scene_clouds_frames, scene_music_mix_show_frames, scene_aquarella_frames, scene_height_field_frames,
+    scene_3d_balls_frames;

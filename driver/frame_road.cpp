@@ -18,13 +18,6 @@
 
 namespace {
 
-// Presented frames of one pass of the schedule without its chance scenes
-// (the opening with its fade-out, the sorts, the automaton, the raster
-// scene, the clouds with theirs), and the mean that the four one-in-sixteen
-// chances add: the length a --passes render is expected to have.
-constexpr int64_t PASS_FIXED_FRAMES = 6689;
-constexpr int64_t PASS_CHANCE_FRAMES = (1500 + 1250 + 533 + 750) / 16;
-
 Recorder* recorder = nullptr;
 const char* recording_path = nullptr;
 FILE* status = stdout;           // the start line's stream: stderr when the file is standard output
@@ -40,11 +33,7 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point render_started, progress_shown;
 bool progress_on_terminal = false;
 
-bool refuse(const char* why)
-{
-    std::fprintf(stderr, "quondemo: %s\nTry 'quondemo --help'.\n", why);
-    return false;
-}
+bool refuse(const char* why) { return options_refuse("%s", why); }
 
 // The ways out that do not come back through the schedule (the X
 // connection lost) still leave a file that plays.
@@ -160,9 +149,9 @@ bool frame_road_open(const DemoOptions& options)
     std::atexit(finish_at_exit);
     watch_stop_signals();
     rendering = options.render != nullptr;
-    demo_music_output = rendering ? MusicOutput::silent : MusicOutput::device_or_silent;
     frame_goal = options.frames;
-    expected_frames = frame_goal ? frame_goal : 1 + options.passes * (PASS_FIXED_FRAMES + PASS_CHANCE_FRAMES);
+    // The start-up picture, then the passes.
+    expected_frames = frame_goal ? frame_goal : 1 + options.passes * demo_pass_frames();
     progress_on_terminal = isatty(STDERR_FILENO);
     render_started = progress_shown = Clock::now();
     if (recorder_is_stdout(recorder)) status = stderr;

@@ -30,23 +30,21 @@ void keep_standard_descriptors_open()
 int main(int argc, char** argv)
 {
     keep_standard_descriptors_open();
-    // A reader of standard output that went away must not end the demo;
-    // the lost lines are only lost.
+    // A reader of standard output, a sound device or an ALSA plugin's pipe
+    // that went away must fail our writes, not end the demo.
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (!options_parse(argc, argv, &demo_options)) return 2;
-    if (demo_options.help) {
+    DemoOptions options = options_defaults();
+    if (!options_parse(argc, argv, &options)) return 2;
+    if (options.help) {
         options_print_help(stdout);
         return 0;
     }
-    if (demo_options.version) {
+    if (options.version) {
         options_print_version(stdout);
         return 0;
     }
-    xsnd_set_gain(demo_options.gain);
-    if (!frame_road_open(demo_options)) return 2;
-    demo_capture_frames = demo_options.capture;
-    xdpy_set_zoom(demo_options.zoom);
-    xdpy_set_fullscreen(demo_options.fullscreen);
-    return demo_main(demo_options);
+    xsnd_set_gain(options.gain);
+    if (!frame_road_open(options)) return 2;
+    return demo_main(options);
 }

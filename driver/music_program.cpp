@@ -71,7 +71,7 @@ void demo_make_music()
 {
     music = music_new();
     if (!music) return;
-    music->period = 100;
+    music->period = DEMO_MUSIC_PERIOD;
     // The scratch voice; the square waves below leave its tail as it was.
     Sample* p = sample_new();
     sample_resize(p, 22050);
@@ -144,9 +144,13 @@ SoundBlock demo_music_tick()
 
 void demo_music_vary()
 {
-    if (!music || !sound_device || !demo_random || music->period <= 0 || music->step % music->period != 0)
-        return;
-    switch (random_next(demo_random) & 7) {
+    if (sound_device) demo_music_vary_rule(music, demo_random);
+}
+
+void demo_music_vary_rule(Music* music, Random* random)
+{
+    if (!music || !random || music->period <= 0 || music->step % music->period != 0) return;
+    switch (random_next(random) & 7) {
     case 0: music_pattern_hit(music); break;
     case 1: music_pattern_hit_fade(music); break;
     case 2: music_pattern_spaced(music); break;

@@ -14,7 +14,20 @@
 constexpr int32_t NOTE_COUNT = 96;
 extern const int32_t NOTE_TABLE[NOTE_COUNT];
 
+struct Music;
+struct Random;
+
+// Frames between two rhythm patterns of the demo's music.
+constexpr int32_t DEMO_MUSIC_PERIOD = 100;
+// The seed of the driver's own generator, whose draws pick the patterns.
+constexpr uint32_t DEMO_RANDOM_SEED = 0x6789ABCDu;
+
 void demo_make_music();
 // The block written this frame (none while the music is paused).
 SoundBlock demo_music_tick();
 void demo_music_vary();
+// The rule demo_music_vary applies to the demo's music and generator: when
+// the step is a multiple of the period, one of five patterns by the next
+// draw (hit, hit with fade, spaced, beat with fade, beat three times as
+// often), blended in.
+void demo_music_vary_rule(Music* music, Random* random);

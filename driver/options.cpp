@@ -1,11 +1,13 @@
 #include "driver/options.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/xsnd.h"
 #include "driver/keys.h"
+#include "platform/xdpy.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ bool read_count(const char* text, int64_t low, int64_t high, int64_t* out)
 bool read_zoom(DemoOptions* o, const char* v)
 {
     int64_t n;
-    if (!read_count(v, 1, 8, &n)) return false;
+    if (!read_count(v, 1, XDPY_MAX_ZOOM, &n)) return false;
     o->zoom = static_cast<int32_t>(n);
     o->zoom_given = true;
     return true;
@@ -80,6 +82,8 @@ bool read_text(const char* v, const char** out)
 
 }  // namespace
 
+static_assert(XDPY_MAX_ZOOM == 8, "the --zoom line below names the zoom range");
+
 const OptionEntry OPTION_TABLE[] = {
     {"zoom", "N", "show every pixel as an N x N block, N from 1 to 8 (1)", read_zoom},
     {"fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
@@ -107,11 +111,7 @@ const size_t OPTION_COUNT = sizeof OPTION_TABLE / sizeof OPTION_TABLE[0];
 
 namespace {
 
-bool refuse(const char* what, const char* arg)
-{
-    std::fprintf(stderr, "quondemo: %s '%s'\nTry 'quondemo --help'.\n", what, arg);
-    return false;
-}
+bool refuse(const char* what, const char* arg) { return options_refuse("%s '%s'", what, arg); }
 
 const char* const HELP_ABOUT =
     "A real-time audiovisual demo for X11. It opens one 256 x 256 window titled\n"
@@ -174,8 +174,6 @@ void print_wrapped(FILE* out, const char* text, int indent)
 
 }  // namespace
 
-DemoOptions demo_options = options_defaults();
-
 DemoOptions options_defaults()
 {
     DemoOptions o = {};
@@ -208,13 +206,21 @@ bool options_parse(int argc, char** argv, DemoOptions* options)
         } else if (equals) {
             return refuse("option takes no value", arg);
         }
-        if (!entry->read(options, value)) {
-            std::fprintf(stderr, "quondemo: bad value '%s' for option '--%s'\nTry 'quondemo --help'.\n",
-                         value ? value : "", entry->name);
-            return false;
-        }
+        if (!entry->read(options, value))
+            return options_refuse("bad value '%s' for option '--%s'", value ? value : "", entry->name);
     }
     return true;
+}
+
+bool options_refuse(const char* format, ...)
+{
+    std::fputs("quondemo: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputs("\nTry 'quondemo --help'.\n", stderr);
+    return false;
 }
 
 void options_print_help(FILE* out)

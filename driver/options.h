@@ -1,7 +1,8 @@
 // OPTIONS: the command line, GNU style (--zoom 3 and --zoom=3).
 //
 // One table of options: the parser and the option list of --help are both
-// made from it. Without any option the demo runs exactly as it always has.
+// made from it, and so are the manual page's option section. Without any
+// option the demo runs its default run.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 enum class SoundChoice { automatic, oss, alsa, none };
 
 struct DemoOptions {
-    int32_t zoom;              // 1 .. 8: each frame pixel as a zoom x zoom block
+    int32_t zoom;              // 1 .. XDPY_MAX_ZOOM: each frame pixel as a zoom x zoom block
     bool fullscreen;           // start in fullscreen
     SoundChoice sound;         // which way the music goes
     const char* alsa_device;   // the ALSA PCM device, "default"
@@ -46,11 +47,12 @@ DemoOptions options_defaults();
 // it and "Try 'quondemo --help'." on standard error and returns false.
 bool options_parse(int argc, char** argv, DemoOptions* options);
 
+// A refused command line: "quondemo: " and the formatted line, then
+// "Try 'quondemo --help'.", on standard error. Returns false.
+[[gnu::format(printf, 1, 2)]] bool options_refuse(const char* format, ...);
+
 // --help: what the program is, its options, keys, sound, files, exit
 // statuses and environment.
 void options_print_help(FILE* out);
 // --version: the name and the version.
 void options_print_version(FILE* out);
-
-// The options of this run; main fills them before the demo starts.
-extern DemoOptions demo_options;

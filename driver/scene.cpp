@@ -48,7 +48,7 @@ void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 void demo_fade_out()
 {
     demo_ready_work_image();   // Escape fades what the frame close left
-    for (int i = 0; i < 32; i++) {
+    for (int32_t i = 0; i < DEMO_FADE_OUT_FRAMES; i++) {
         img_sub_colour(work_image, 0x808080);
         scene_present_work_image();
     }

@@ -76,6 +76,9 @@ struct DisplaySettings {
 
 extern DisplaySettings display_settings;
 
+// The presentations of demo_fade_out.
+constexpr int32_t DEMO_FADE_OUT_FRAMES = 32;
+
 // The fade amount and the fade and clear switches, with blur and glare off.
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear);
 // Darkens and presents work_image 32 times.

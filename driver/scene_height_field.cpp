@@ -108,6 +108,10 @@ void height_field_draw()
     obj2d_draw(height_view, work_image);
 }
 
+constexpr int32_t HEIGHT_FIELD_FRAMES = 501;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_height_field_frames = DEMO_FADE_OUT_FRAMES + HEIGHT_FIELD_FRAMES;
+
 void scene_height_field()
 {
     demo_fade_out();
@@ -116,7 +120,7 @@ void scene_height_field()
     if (logo_fly) logo_fly->colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     display_settings.background = 0xFFFFFF;
     current_title = "HEIGHT FIELD";
-    for (int32_t frame = 0; frame < 501; frame++) {
+    for (int32_t frame = 0; frame < HEIGHT_FIELD_FRAMES; frame++) {
         scene_frame_begin();
         height_field_draw();
         height_field_update();

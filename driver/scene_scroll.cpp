@@ -66,10 +66,14 @@ void scroll_scene_corner_word()
 
 }  // namespace
 
+constexpr int32_t SCROLL_FRAMES = 1500;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_scroll_frames = SCROLL_FRAMES;
+
 void scene_scroll()
 {
     scroll_scene_setup();
-    for (int32_t frame = 0; frame < 1500; frame++) {
+    for (int32_t frame = 0; frame < SCROLL_FRAMES; frame++) {
         scene_frame_begin();
         const int64_t n = scene_frame_count();
         display_settings.clear = 1;

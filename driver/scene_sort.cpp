@@ -234,9 +234,11 @@ void sort_draw_text()
     font_draw_line(small_font, sort_method_name);
 }
 
+constexpr int32_t SORT_FADE_FRAMES = 128;
+
 void sort_fade_white()
 {
-    for (int i = 0; i < 128; i++) {
+    for (int32_t i = 0; i < SORT_FADE_FRAMES; i++) {
         img_add_colour(work_image, 0x020202);
         scene_present_work_image();
     }
@@ -255,10 +257,14 @@ void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int
     SORT_METHODS[method].pass(SortContext{values, n, pass, frame});
 }
 
+constexpr int32_t SORT_FRAMES = 250;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_sort_frames = SORT_FRAMES + SORT_FADE_FRAMES;
+
 void scene_sort()
 {
     sort_setup();
-    for (int32_t frame = 0; frame < 250; frame++) {
+    for (int32_t frame = 0; frame < SORT_FRAMES; frame++) {
         scene_frame_begin();
         if (!sort_done) {
             sort_step();

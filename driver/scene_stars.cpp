@@ -33,11 +33,15 @@ void stars_opening_word()
 
 }  // namespace
 
+constexpr int32_t STARS_FRAMES = 375;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_stars_light_8_frames = DEMO_FADE_OUT_FRAMES + STARS_FRAMES;
+
 void scene_stars_light_8()
 {
     stars_setup();
     demo_fade_out();
-    for (int32_t frame = 0; frame < 375; frame++) {
+    for (int32_t frame = 0; frame < STARS_FRAMES; frame++) {
         scene_frame_begin();
         display_settings.clear = 1;
         display_settings.background = 0x000000;

@@ -94,11 +94,15 @@ void aquarella_cycle()
 
 }  // namespace
 
+constexpr int32_t AQUARELLA_FRAMES = 1250;
+// Presented when the scene runs its course (the most it runs): the render's estimate counts them.
+extern const int32_t scene_aquarella_frames = AQUARELLA_FRAMES;
+
 void scene_aquarella()
 {
     aquarella_setup();
     bool busy = true;
-    for (int32_t frame = 0; frame < 1250; frame++) {
+    for (int32_t frame = 0; frame < AQUARELLA_FRAMES; frame++) {
         scene_frame_begin();
         if (!busy) {
             if (--aquarella_countdown <= 0) break;

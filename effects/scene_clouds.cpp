@@ -73,11 +73,15 @@ void clouds_draw_puffs(Cloud* cloud)
 
 }  // namespace
 
+constexpr int32_t CLOUDS_FRAMES = 1250;
+// Presented when the scene runs its course: the render's estimate counts them.
+extern const int32_t scene_clouds_frames = DEMO_FADE_OUT_FRAMES + CLOUDS_FRAMES;
+
 void scene_clouds()
 {
     clouds_setup();
     demo_fade_out();
-    for (int32_t frame = 0; frame < 1250; frame++) {
+    for (int32_t frame = 0; frame < CLOUDS_FRAMES; frame++) {
         scene_frame_begin();
         if (display_settings.rasters) demo_draw_rasters();
         const int32_t count = sky_clouds ? sky_clouds->count : 0;

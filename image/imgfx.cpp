@@ -1,13 +1,16 @@
-// IMGFX: the gradient line, the horizontal glow and blur, the edge map, and
-// the module's copies of the run, rectangle, additive blit and invert (which
+// IMGFX: the gradient line, the horizontal glow and blur (each alone, or
+// both in one pass over rows kept in cache), the edge map, and the module's
+// copies of the vertical run, rectangle, additive blit and invert (which
 // share the IMG code and only report through this module's line).
 //
 // Glow and blur run on the whole screen every frame while their switches are
-// on. Between two distinct images of one size they take a whole-row path:
-// 16-byte blocks in the plain and AVX2 builds, 64-byte blocks with masked
-// ends in the AVX-512 one (base/wide.h); any other pairing (the same image,
-// other sizes) takes the plain per-pixel rule in its documented order,
-// through img_get_pixel and img_put_pixel.
+// on. Between two distinct images of one size they go through the row
+// functions of the build in use, picked in one place (filter_rows_in_use):
+// 16-byte blocks in the plain and AVX2 builds for rows of 16 pixels or more,
+// 64-byte blocks with masked ends in the AVX-512 one (base/wide.h), pixel by
+// pixel in narrower rows. Any other pairing (the same image, other sizes)
+// takes the plain per-pixel rule in its documented order, through
+// img_get_pixel and img_put_pixel.
 #include "image/imgfx.h"
 
 #include <algorithm>

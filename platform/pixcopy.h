@@ -13,8 +13,10 @@
 #include <cstdint>
 
 #include "image/img.h"
+#include "platform/xdpy.h"
 
-constexpr int32_t PIXCOPY_MAX_SCALE = 8;
+// A frame scales as far as the display zooms.
+constexpr int32_t PIXCOPY_MAX_SCALE = XDPY_MAX_ZOOM;
 
 struct PixelLayout {
     int32_t bytes_per_pixel;   // 2 or 4

@@ -15,9 +15,6 @@ Diagnostics xdpy_diagnostics = {"XDPY error", false};
 
 namespace {
 
-constexpr int32_t XDPY_WIDTH = 256;
-constexpr int32_t XDPY_HEIGHT = 256;
-
 struct XdpyFront {
     const XdpyBackend* backend = &XDPY_X11_BACKEND;
     Display* record = nullptr;
@@ -59,22 +56,22 @@ void xdpy_use_x11() { front.backend = &XDPY_X11_BACKEND; }
 
 bool xdpy_is_headless() { return front.backend == &XDPY_HEADLESS_BACKEND; }
 
-Display* xdpy_open()
+Display* xdpy_open(const XdpyConfig& config)
 {
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));
     if (!record) {
         xdpy_error();
         return nullptr;
     }
-    if (!front.backend->open(record)) {
+    if (!front.backend->open(record, config)) {
         std::free(record);
         xdpy_error();
         return nullptr;
     }
     front.open = true;
     front.record = record;
-    front.capture = false;
-    xdpy_resize(record, XDPY_WIDTH, XDPY_HEIGHT);
+    front.capture = config.capture;
+    xdpy_resize(record, config.width, config.height);
     return record;
 }
 

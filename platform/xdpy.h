@@ -1,7 +1,7 @@
 // XDPY: the program's only window on the X server and frame presentation.
 //
-// Opens the connection and one 256 x 256 window titled "QUONVIEW", keeps the
-// window at the size of the frames it is given and copies each frame into it
+// Opens the connection and one window titled "QUONVIEW" at the frames'
+// size, keeps the window at the size of the frames it is given and copies each frame into it
 // as a whole image, converted to the server's pixel layout where that is not
 // the usual 24-bit one. With capture on, every presented frame is also
 // written to frame-%05d.ppm.
@@ -31,7 +31,30 @@ struct Display {
 
 extern Diagnostics xdpy_diagnostics;   // "XDPY error"
 
-Display* xdpy_open();
+// The largest zoom: --zoom takes 1 .. XDPY_MAX_ZOOM, and fullscreen scales
+// no further.
+constexpr int32_t XDPY_MAX_ZOOM = 8;
+
+// A square of a picture for the window icon: `side` pixels from (x, y);
+// black is transparent.
+struct XdpyIconPart {
+    const Image* picture;   // null: left out
+    int32_t x;
+    int32_t y;
+    int32_t side;
+};
+
+// What the display must be, given at open.
+struct XdpyConfig {
+    int32_t width;            // the frames' size: the window is width x height at zoom 1
+    int32_t height;
+    int32_t zoom;             // 1 .. XDPY_MAX_ZOOM; values outside are clamped
+    bool fullscreen;          // start in fullscreen
+    bool capture;             // every presented frame to frame-%05d.ppm
+    XdpyIconPart icon[2];     // the window icon's sizes, smallest first
+};
+
+Display* xdpy_open(const XdpyConfig& config);
 // Sizes the window for width x height frames at the zoom (width * zoom by
 // height * zoom pixels).
 void xdpy_resize(Display* display, int32_t width, int32_t height);
@@ -47,9 +70,9 @@ const char* xdpy_name(const Display* display);
 // message shown when no server answers.
 const char* xdpy_display_name();
 
-// Frame capture to frame-%05d.ppm in the working directory. A file that
-// cannot be written stops the capture, with one line on standard error;
-// the file is not left behind.
+// Frame capture to frame-%05d.ppm in the working directory, switched at
+// open or here. A file that cannot be written stops the capture, with one
+// line on standard error; the file is not left behind.
 void xdpy_set_capture(Display* display, bool on);
 
 using FrameSink = void (*)(const Image* frame, void* user);
@@ -61,15 +84,15 @@ bool xdpy_is_headless();
 // headless runs in the same process).
 void xdpy_use_x11();
 
-// Zoom 1 .. 8, 1 at start; set before xdpy_open or at any time (the window
-// follows at the next frame). Values outside are clamped.
+// The zoom, as xdpy_open set it; changed at any time (the window follows
+// at the next frame). Values outside 1 .. XDPY_MAX_ZOOM are clamped.
 void xdpy_set_zoom(int32_t zoom);
 int32_t xdpy_zoom();
 
 // Fullscreen through the window manager (EWMH _NET_WM_STATE_FULLSCREEN):
 // the frame at the largest integer scale that fits, centred on black.
-// Before xdpy_open it sets the start state. Without a window manager that
-// supports it nothing changes, and one line on standard error says so, once.
+// Without a window manager that supports it nothing changes, and one line
+// on standard error says so, once.
 void xdpy_set_fullscreen(bool on);
 void xdpy_toggle_fullscreen();
 bool xdpy_fullscreen();

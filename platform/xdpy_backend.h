@@ -7,8 +7,8 @@
 #include "platform/xdpy.h"
 
 struct XdpyBackend {
-    // Connection and window; false when there is none.
-    bool (*open)(Display* record);
+    // Connection and window, as the configuration says; false when there is none.
+    bool (*open)(Display* record, const XdpyConfig& config);
     // The window sized for width x height frames; the record follows.
     void (*resize)(Display* record, int32_t width, int32_t height);
     // Before the frame is captured: the window back at the frame's size.

@@ -7,7 +7,7 @@ namespace {
 FrameSink headless_sink = nullptr;
 void* headless_user = nullptr;
 
-bool headless_open(Display*) { return true; }
+bool headless_open(Display*, const XdpyConfig&) { return true; }
 
 void headless_resize(Display* record, int32_t width, int32_t height)
 {

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/assets.h"
 #include "base/hugepool.h"
 #include "image/pnm.h"
 #include "platform/pixcopy.h"
@@ -140,28 +139,22 @@ void take_pixel_layout()
 
 Atom atom(const char* name) { return XInternAtom(x11.connection, name, False); }
 
-// The icon from the program's own pictures, in _NET_WM_ICON's layout: width,
-// height, then ARGB pixels, for each size; black is transparent. The
-// pointer arrow at 16 and the first letter of the colour logo at 64.
-void set_icon()
+// The icon from the parts of the program's pictures that the configuration
+// names, in _NET_WM_ICON's layout: width, height, then ARGB pixels, for each
+// size; black is transparent.
+void set_icon(const XdpyIconPart (&parts)[2])
 {
     std::vector<unsigned long> data;
-    auto add = [&data](const Image* picture, int32_t x0, int32_t y0, int32_t side) {
-        if (!picture) return;
-        data.push_back(static_cast<unsigned long>(side));
-        data.push_back(static_cast<unsigned long>(side));
-        for (int32_t y = 0; y < side; y++)
-            for (int32_t x = 0; x < side; x++) {
-                const uint32_t p = img_get_pixel(picture, x0 + x, y0 + y) & 0xFFFFFF;
+    for (const XdpyIconPart& part : parts) {
+        if (!part.picture) continue;
+        data.push_back(static_cast<unsigned long>(part.side));
+        data.push_back(static_cast<unsigned long>(part.side));
+        for (int32_t y = 0; y < part.side; y++)
+            for (int32_t x = 0; x < part.side; x++) {
+                const uint32_t p = img_get_pixel(part.picture, part.x + x, part.y + y) & 0xFFFFFF;
                 data.push_back(p ? 0xFF000000ul | p : 0);
             }
-    };
-    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
-    Image* logo = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
-    add(arrow, 0, 0, 16);
-    add(logo, 6, 32, 64);
-    img_destroy(&arrow);
-    img_destroy(&logo);
+    }
     if (data.empty()) return;
     XChangeProperty(x11.connection, x11.window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
@@ -169,7 +162,7 @@ void set_icon()
 
 // What desktops read: the class, the process and its machine, the icon, and
 // the close button's protocol.
-void set_desktop_properties()
+void set_desktop_properties(const XdpyConfig& config)
 {
     XClassHint hint;
     hint.res_name = const_cast<char*>("quondemo");
@@ -187,7 +180,7 @@ void set_desktop_properties()
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(x11.connection, x11.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    set_icon();
+    set_icon(config.icon);
     x11.wm_protocols = atom("WM_PROTOCOLS");
     x11.wm_delete_window = atom("WM_DELETE_WINDOW");
     XSetWMProtocols(x11.connection, x11.window, &x11.wm_delete_window, 1);
@@ -387,12 +380,12 @@ Placement place(const Image* frame)
     if (!x11.fullscreen) return {x11.zoom, 0, 0};
     const int32_t fit = std::min(x11.attributes.width / std::max(frame->width, 1),
                                  x11.attributes.height / std::max(frame->height, 1));
-    const int32_t scale = std::clamp(fit, 1, PIXCOPY_MAX_SCALE);
+    const int32_t scale = std::clamp(fit, 1, XDPY_MAX_ZOOM);
     return {scale, std::max(0, (x11.attributes.width - frame->width * scale) / 2),
             std::max(0, (x11.attributes.height - frame->height * scale) / 2)};
 }
 
-bool x11_open(Display*)
+bool x11_open(Display*, const XdpyConfig& config)
 {
     if (!x11.connection) {
         x11.connection = XOpenDisplay(nullptr);
@@ -412,11 +405,15 @@ bool x11_open(Display*)
     x11.visual = DefaultVisual(x11.connection, x11.screen);
     x11.depth = DefaultDepth(x11.connection, x11.screen);
     take_pixel_layout();
-    x11.window = XCreateSimpleWindow(x11.connection, x11.root, 0, 0, 256, 256, 2, BORDER_PIXEL, BACKGROUND_PIXEL);
+    x11.window = XCreateSimpleWindow(x11.connection, x11.root, 0, 0, static_cast<unsigned>(std::max(config.width, 1)),
+                                     static_cast<unsigned>(std::max(config.height, 1)), 2, BORDER_PIXEL,
+                                     BACKGROUND_PIXEL);
     if (!x11.window) return false;
     x11.black_background = false;
+    xdpy_set_zoom(config.zoom);
+    x11.fullscreen = config.fullscreen;
     x11.placement = {x11.zoom, 0, 0};
-    set_desktop_properties();
+    set_desktop_properties(config);
     XStoreName(x11.connection, x11.window, "QUONVIEW");
     // Asked for at start, fullscreen is the window's state before it maps.
     if (x11.fullscreen) {
@@ -519,15 +516,12 @@ unsigned long xdpy_window() { return xdpy_is_headless() ? 0 : x11.window; }
 
 const char* xdpy_display_name() { return XDisplayName(nullptr); }
 
-void xdpy_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
+void xdpy_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, XDPY_MAX_ZOOM); }
 int32_t xdpy_zoom() { return x11.zoom; }
 
 void xdpy_set_fullscreen(bool on)
 {
-    if (!x11.connection || !x11.window || xdpy_is_headless()) {
-        x11.fullscreen = on;   // the start state, taken by the open
-        return;
-    }
+    if (!x11.connection || !x11.window || xdpy_is_headless()) return;   // the open takes the start state
     if (on == x11.fullscreen) return;
     if (on && !fullscreen_possible()) return;
     x11.fullscreen = on;

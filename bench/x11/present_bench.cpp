@@ -82,7 +82,7 @@ bool demo_ready(benchmark::State& state)
     static bool started = false;
     if (!started) {
         if (!no_sound_device(state)) return false;
-        demo_start();
+        demo_start(options_defaults());
         started = true;
     }
     if (!sound_device || sound_device->descriptor >= 0 || !frame_clock || !display) {
@@ -245,7 +245,7 @@ bool scene_in_child(benchmark::State& state, ChildRoad road, SceneRuns* total)
             demo_start_headless(nullptr, nullptr);
         } else {
             setenv("QUON_NO_SHM", "1", 1);
-            demo_start();
+            demo_start(options_defaults());
         }
         const SceneRuns runs_done = run_opening_scene(runs);
         const bool sent = write(fds[1], &runs_done, sizeof runs_done) == static_cast<ssize_t>(sizeof runs_done);

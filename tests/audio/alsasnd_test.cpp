@@ -18,30 +18,15 @@
 
 #include "audio/sample.h"
 #include "audio/xsnd.h"
+#include "support/files.h"
 
 namespace {
 
 constexpr int32_t BLOCK = 1102;
 
-struct RawFile {
-    std::string path;
-    RawFile()
-    {
-        char pattern[] = "/tmp/alsasnd_test_XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path = pattern;
-    }
-    ~RawFile() { unlink(path.c_str()); }
+// A raw file for ALSA's file plugin.
+struct RawFile : TempFile {
     std::string device() const { return "file:'" + path + "',raw"; }
-    std::vector<int16_t> samples() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> out(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
-        return out;
-    }
 };
 
 // Opens `name`, keeping what it printed.
@@ -99,7 +84,7 @@ TEST(AlsaSnd, AFileOverNullTakesEveryBlockAsWrittenAndSaysWhatItGranted)
     alsasnd_close(&pcm);
     EXPECT_EQ(pcm, nullptr);
     // The file holds what the slave took; closing sends the rest.
-    EXPECT_EQ(file.samples(), expect);
+    EXPECT_EQ(read_samples(file.path), expect);
 }
 
 TEST(AlsaSnd, NoSuchDeviceIsOneLineAndNothingOpen)

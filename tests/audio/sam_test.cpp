@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/diag_capture.h"
+#include "support/files.h"
+#include "support/samples.h"
 
 namespace {
 
@@ -96,15 +98,6 @@ Parsed parse(SamKind kind, const Bytes& bytes, char sign = 's', char order = 'l'
     Parsed p{s == nullptr, values_of(s)};
     sample_free(&s);
     return p;
-}
-
-std::string temp_path(const char* name) { return testing::TempDir() + "sam_test_" + std::to_string(getpid()) + "_" + name; }
-
-Sample* sample_of(std::initializer_list<int32_t> values)
-{
-    Sample* s = sample_new();
-    for (int32_t v : values) sample_push(s, v);
-    return s;
 }
 
 Bytes read_file(const std::string& path)

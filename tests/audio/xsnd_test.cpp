@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +19,8 @@
 #include "audio/alsasnd.h"
 #include "audio/sample.h"
 #include "support/diag_capture.h"
+#include "support/files.h"
+#include "support/samples.h"
 
 namespace {
 
@@ -37,28 +38,6 @@ SoundDevice* device_over(int fd)
     device->block_length = XSND_BLOCK_LENGTH;
     device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
     return device;
-}
-
-struct TempFile {
-    std::string path = "/tmp/xsnd_test_XXXXXX";
-    int fd;
-    TempFile() : fd(mkstemp(path.data())) {}
-    ~TempFile() { unlink(path.c_str()); }
-    // Everything written so far, as 16-bit samples.
-    std::vector<int16_t> samples() const
-    {
-        std::vector<int16_t> out(static_cast<size_t>(lseek(fd, 0, SEEK_END)) / 2);
-        pread(fd, out.data(), out.size() * 2, 0);
-        return out;
-    }
-};
-
-Sample* counting(int32_t n, int32_t from = 0)
-{
-    Sample* s = sample_new();
-    sample_resize(s, n);
-    for (int32_t i = 0; i < n; ++i) s->items[i] = from + i;
-    return s;
 }
 
 }  // namespace
@@ -80,7 +59,7 @@ TEST(Xsnd, WithoutADeviceOnlyTheOpeningLineAndNothingDrains)
     ASSERT_NE(device->queue, nullptr);
 
     EXPECT_EQ(xsnd_play(device), 0);   // empty queue
-    Sample* s = counting(11025);
+    Sample* s = counting_sample(11025);
     list_push(device->queue, s);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(xsnd_play(device), 1);
     EXPECT_EQ(device->total, 0);
@@ -112,7 +91,7 @@ TEST(Xsnd, OneShortSampleDrainsInTwoWrites)
 {
     TempFile file;
     SoundDevice* device = device_over(file.fd);
-    Sample* s = counting(2000);
+    Sample* s = counting_sample(2000);
     list_push(device->queue, s);
     EXPECT_EQ(xsnd_play(device), 1);
     EXPECT_EQ(device->total, 1102);
@@ -120,7 +99,7 @@ TEST(Xsnd, OneShortSampleDrainsInTwoWrites)
     EXPECT_EQ(device->total, 2000);
     EXPECT_EQ(xsnd_play(device), 0);
     EXPECT_EQ(device->total, 2000);
-    const std::vector<int16_t> out = file.samples();
+    const std::vector<int16_t> out = read_samples(file.path);
     ASSERT_EQ(out.size(), 2000u);
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], i);
     xsnd_close(&device);
@@ -131,7 +110,7 @@ TEST(Xsnd, TheSameLoopQueuedTwicePlaysWithoutASeam)
 {
     TempFile file;
     SoundDevice* device = device_over(file.fd);
-    Sample* loop = counting(176400, -20000);   // narrowing wraps some of these
+    Sample* loop = counting_sample(176400, -20000);   // narrowing wraps some of these
     list_push(device->queue, loop);
     list_push(device->queue, loop);
     for (int call = 1; call <= 160; ++call) ASSERT_EQ(xsnd_play(device), 1);
@@ -140,7 +119,7 @@ TEST(Xsnd, TheSameLoopQueuedTwicePlaysWithoutASeam)
     EXPECT_EQ(device->position, 1022);
     EXPECT_EQ(device->queue->count, 1);
     EXPECT_EQ(device->current, loop);
-    const std::vector<int16_t> out = file.samples();
+    const std::vector<int16_t> out = read_samples(file.path);
     ASSERT_EQ(out.size(), 161u * 1102);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], static_cast<int16_t>(static_cast<uint16_t>(loop->items[i % 176400]))) << i;
@@ -160,7 +139,7 @@ TEST(Xsnd, NarrowingKeepsTheLowHalf)
     sample_resize(s, 1102);   // one block
     list_push(device->queue, s);
     xsnd_play(device);
-    const std::vector<int16_t> out = file.samples();
+    const std::vector<int16_t> out = read_samples(file.path);
     ASSERT_EQ(out.size(), 1102u);
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(out[i], expect[i]) << i;
     xsnd_close(&device);
@@ -169,12 +148,11 @@ TEST(Xsnd, NarrowingKeepsTheLowHalf)
 
 TEST(Xsnd, AFailedWriteCountsNothingAndPlayGoesOn)
 {
-    std::signal(SIGPIPE, SIG_IGN);   // what xsnd_open does once a device is open
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);   // the device has gone: writes fail with EPIPE
     SoundDevice* device = device_over(fds[1]);
-    Sample* s = counting(11025);
+    Sample* s = counting_sample(11025);
     list_push(device->queue, s);
     EXPECT_EQ(xsnd_play(device), 1);
     EXPECT_EQ(xsnd_play(device), 1);
@@ -194,7 +172,7 @@ TEST(Xsnd, AShortWriteCountsWhatWasWritten)
     setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     fcntl(fds[1], F_SETFL, O_NONBLOCK);
     SoundDevice* device = device_over(fds[1]);
-    Sample* s = counting(44100);
+    Sample* s = counting_sample(44100);
     list_push(device->queue, s);
     for (int i = 0; i < 40; ++i) xsnd_play(device);
     std::vector<char> got(40 * 2204 + 1);
@@ -219,7 +197,7 @@ TEST(Xsnd, ADeviceThatStopsTakingDataDropsBlocksInsteadOfBlocking)
     ASSERT_GE(child, 0);
     if (child == 0) {
         SoundDevice* device = device_over(fds[1]);
-        Sample* s = counting(44100);
+        Sample* s = counting_sample(44100);
         for (int k = 0; k < 6; ++k) list_push(device->queue, s);   // more than 200 blocks
         int32_t before_stall = 0;
         for (int i = 0; i < 200; ++i) {
@@ -254,7 +232,7 @@ TEST(Xsnd, StreamVariantWritesOnlyTheRemainder)
     TempFile file;
     SoundDevice* device = device_over(dup(file.fd));
     device->stream = fdopen(device->descriptor, "w");
-    Sample* s = counting(1500);
+    Sample* s = counting_sample(1500);
     list_push(device->queue, s);
     list_push(device->queue, s);
     EXPECT_EQ(xsnd_play_stream(device), 1);
@@ -262,7 +240,7 @@ TEST(Xsnd, StreamVariantWritesOnlyTheRemainder)
     EXPECT_EQ(device->total, 1500);
     EXPECT_EQ(xsnd_play_stream(device), 1);
     EXPECT_EQ(device->total, 2602);
-    const std::vector<int16_t> out = file.samples();
+    const std::vector<int16_t> out = read_samples(file.path);
     ASSERT_EQ(out.size(), 2602u);
     EXPECT_EQ(out[1499], 1499);
     EXPECT_EQ(out[1500], 0);
@@ -307,8 +285,8 @@ TEST(Xsnd, TheAlsaOutputPlaysTheStreamTheOssOneWrites)
 
     // Two Samples, one queued twice, across both wraps, as the music program
     // keeps its queue.
-    Sample* loop = counting(13000, 30000);
-    Sample* other = counting(11025, -5000);
+    Sample* loop = counting_sample(13000, 30000);
+    Sample* other = counting_sample(11025, -5000);
     for (SoundDevice* d : {oss, alsa}) {
         list_push(d->queue, loop);
         list_push(d->queue, loop);
@@ -322,9 +300,9 @@ TEST(Xsnd, TheAlsaOutputPlaysTheStreamTheOssOneWrites)
     EXPECT_EQ(alsa->total, 2 * 13000 + 11025);
     EXPECT_FALSE(alsa->stalled);
     xsnd_close(&alsa);   // sends what the file plugin still held
-    const std::vector<int16_t> written = oss_file.samples();
+    const std::vector<int16_t> written = read_samples(oss_file.path);
     ASSERT_EQ(written.size(), 2u * 13000 + 11025);
-    EXPECT_EQ(alsa_file.samples(), written);
+    EXPECT_EQ(read_samples(alsa_file.path), written);
     xsnd_close(&oss);
     sample_free(&loop);
     sample_free(&other);
@@ -341,7 +319,7 @@ TEST(Xsnd, WithoutAnAlsaDeviceTheRecordIsUnconfiguredAsWithoutDsp)
     EXPECT_EQ(device->alsa, nullptr);
     EXPECT_EQ(device->block_length, 0);
     EXPECT_FALSE(xsnd_has_output(device));
-    Sample* s = counting(11025);
+    Sample* s = counting_sample(11025);
     list_push(device->queue, s);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(xsnd_play(device), 1);
     EXPECT_EQ(device->total, 0);
@@ -358,7 +336,7 @@ TEST(Xsnd, AnAlsaDeviceThatGoesAwayLeavesTheMusicRunningSilently)
     ASSERT_NE(device, nullptr);
     ASSERT_NE(device->alsa, nullptr) << printed;
     std::vector<int16_t> seen;
-    Sample* loop = counting(44100);
+    Sample* loop = counting_sample(44100);
     list_push(device->queue, loop);
     testing::internal::CaptureStdout();
     int calls = 0;

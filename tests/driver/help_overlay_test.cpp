@@ -9,6 +9,7 @@
 #include "driver/demo.h"
 #include "driver/keys.h"
 #include "support/headless.h"
+#include "support/frames.h"
 #include "vector/font.h"
 
 namespace {
@@ -49,12 +50,6 @@ int32_t text_pixels_over(const Image* frame, const Image* shown, const HelpPanel
     return text;
 }
 
-uint64_t hash_of(const Image* image, uint64_t hash)
-{
-    for (size_t i = 0; i < img_pixel_count(image); i++) hash = (hash ^ image->pixels[i]) * 1099511628211ull;
-    return hash;
-}
-
 }  // namespace
 
 TEST(HelpOverlay, OffShowsTheFrameItself)
@@ -82,11 +77,11 @@ TEST(HelpOverlay, KeyTableOverADarkPanelOnAnyBackground)
         img_resize(frame, DEMO_WIDTH, DEMO_HEIGHT);
         img_fill(frame, background);
         img_put_pixel(frame, 3, 3, 0x123456);   // outside the panel, kept as it is
-        const uint64_t before = hash_of(frame, 0);
+        const uint64_t before = frame_hash(frame, 0);
         const Image* shown = help_overlay_apply(frame);
         ASSERT_NE(shown, frame);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(hash_of(frame, 0), before) << "the frame itself is left alone";
+        EXPECT_EQ(frame_hash(frame, 0), before) << "the frame itself is left alone";
         int32_t faults = 0;
         const int32_t text = text_pixels_over(frame, shown, panel, &faults);
         EXPECT_EQ(faults, 0) << std::hex << background;
@@ -134,8 +129,8 @@ TEST(HelpOverlay, TheSceneUnderItRunsAsWithoutIt)
             Run run{1469598103934665603ull, 1469598103934665603ull, 0, 0, 0};
             const HelpPanel panel = help_overlay_panel(DEMO_WIDTH, DEMO_HEIGHT);
             headless_frame_hook = [&](const Image* frame) {
-                run.drawn = hash_of(work_image, run.drawn);
-                run.shown = hash_of(frame, run.shown);
+                run.drawn = frame_hash(work_image, run.drawn);
+                run.shown = frame_hash(frame, run.shown);
                 run.frames++;
                 if (overlay) run.text_frames += text_pixels_over(work_image, frame, panel, &run.faults) > 0;
             };

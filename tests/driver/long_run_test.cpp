@@ -19,6 +19,7 @@
 #include "driver/demo.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
+#include "support/frames.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ std::vector<uint64_t> frame_hashes_from(void (*scene)(), int64_t start)
         std::vector<uint64_t> hashes;
         hashes.reserve(4096);
         headless_frame_hook = [&](const Image* frame) {
-            uint64_t hash = 1469598103934665603ull;
-            for (size_t i = 0; i < img_pixel_count(frame); i++) hash = (hash ^ frame->pixels[i]) * 1099511628211ull;
-            hashes.push_back(hash);
+            hashes.push_back(frame_hash(frame));
             if (frame_clock->frame_count == start + COUNTED_FRAMES - 1) xkbd_feed(' ');
         };
         scene();
@@ -88,7 +87,7 @@ void expect_same_frames_as_small_counts(const Scene& scene, int64_t start)
 
 }  // namespace
 
-// Where a 32-bit product of the count used to overflow: the raster scene's
+// Where a 32-bit product of the count would overflow: the raster scene's
 // slices (17 n, 11 n), the group word (17 n + 96, n + 192) in the scenes that
 // show it, the height field's colours (10 n and more).
 TEST(LongRun, ScenesCrossTheCountsWhereProductsLeft32Bits)
@@ -108,7 +107,7 @@ TEST(LongRun, ScenesCrossTheCountsWhereProductsLeft32Bits)
 }
 
 // Every scene across 2^31 and 2^32, where a 32-bit count itself would wrap.
-TEST(LongRun, EverySceneCrossesTheCountsWhereThe32BitCountWrapped)
+TEST(LongRun, EverySceneCrossesTheCountsWhereA32BitCountWouldWrap)
 {
     headless_demo_start();
     for (const Scene& scene : SCENES)

@@ -171,19 +171,3 @@ TEST(MusicProgram, PausedOnAMultipleOf100EveryFrameBlends)
     EXPECT_EQ(changes, 5);
     EXPECT_EQ(music->step, 100);
 }
-
-TEST(MusicProgram, KeyZeroTogglesThePause)
-{
-    headless_demo_start();
-    const uint8_t saved = display_settings.music_paused;
-    char text[4] = "0";
-    Keyboard keys{};
-    keys.text = text;
-    display_settings.music_paused = 0;
-    demo_handle_keys(&keys);
-    EXPECT_EQ(display_settings.music_paused, 1);
-    text[0] = '0';
-    demo_handle_keys(&keys);
-    EXPECT_EQ(display_settings.music_paused, 0);
-    display_settings.music_paused = saved;
-}

@@ -184,20 +184,3 @@ TEST(Options, HelpNamesEveryOptionEveryKeyAndHowTheProgramMeetsTheWorld)
         EXPECT_LE(next - at, 79u) << help.substr(at, next - at);
     }
 }
-
-// The one version number lives in CMake's project(); --version shows it.
-TEST(Options, VersionIsTheProjectVersion)
-{
-    std::ifstream cmake(std::string(QUON_SOURCE_DIR) + "/CMakeLists.txt");
-    std::stringstream text;
-    text << cmake.rdbuf();
-    const std::string lists = text.str();
-    const std::string key = "project(quon VERSION ";
-    const size_t at = lists.find(key);
-    ASSERT_NE(at, std::string::npos);
-    const size_t begin = at + key.size();
-    const std::string version = lists.substr(begin, lists.find_first_not_of("0123456789.", begin) - begin);
-    ASSERT_FALSE(version.empty());
-    EXPECT_EQ(version, QUONDEMO_VERSION);
-    EXPECT_EQ(printed(options_print_version), "quondemo " + version + "\n");
-}

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "driver/demo.h"
 #include "driver/present.h"
 #include "image/imgfx.h"
 #include "platform/xkbd.h"
+#include "support/files.h"
+#include "support/frames.h"
 #include "support/headless.h"
 
 namespace {
@@ -129,25 +133,35 @@ TEST_F(Pipeline, ShownPictureIsGlowOrCopyThenBlurOrCopyForEverySwitchPair)
     img_destroy(&b);
 }
 
-TEST_F(Pipeline, ToggleKeys)
+// The switches of 1, 4 and 8 show on screen: pressed in the clouds scene's
+// first frame (after its fade-out), from a fresh start, its 300th frame
+// (the scroll text in by then) is another picture with the scroll text, the
+// raster bars or the frame-rate counter switched.
+TEST(PipelineKeys, ScrollRastersAndCounterKeysChangeThePictureOnScreen)
 {
-    struct Case {
-        char key;
-        uint8_t DisplaySettings::*field;
-    } cases[] = {
-        {'0', &DisplaySettings::music_paused}, {'1', &DisplaySettings::scroll}, {'4', &DisplaySettings::rasters},
-        {'8', &DisplaySettings::fps_overlay},  {'b', &DisplaySettings::blur},   {'g', &DisplaySettings::glare},
-        {'f', &DisplaySettings::fade},         {'w', &DisplaySettings::clear},
+    const std::string kept = temp_path("first_frame_hash");
+    auto first_frame = [&](char key) {
+        std::remove(kept.c_str());
+        EXPECT_TRUE(headless_in_fresh_start([&] {
+            int presented = 0;
+            headless_frame_hook = [&](const Image* frame) {
+                ++presented;
+                if (presented == DEMO_FADE_OUT_FRAMES + 1 && key) xkbd_feed(key);
+                if (presented != DEMO_FADE_OUT_FRAMES + 300) return;
+                std::ofstream(kept) << frame_hash(frame);
+                xkbd_feed(' ');
+            };
+            scene_clouds();
+            headless_frame_hook = nullptr;
+        }));
+        uint64_t hash = 0;
+        std::ifstream(kept) >> hash;
+        return hash;
     };
-    for (const Case& c : cases) {
-        const uint8_t before = display_settings.*c.field;
-        press(c.key);
-        EXPECT_EQ(display_settings.*c.field, before ^ 1) << c.key;
-        press(c.key);
-        EXPECT_EQ(display_settings.*c.field, before) << c.key;
-    }
-    press('B');   // upper case does nothing
-    EXPECT_EQ(display_settings.blur, saved_settings.blur);
+    const uint64_t plain = first_frame(0);
+    ASSERT_NE(plain, 0u);
+    for (char key : {'1', '4', '8'}) EXPECT_NE(first_frame(key), plain) << key;
+    std::remove(kept.c_str());
 }
 
 TEST_F(Pipeline, FrameRateKeysStayWithin1And100)

@@ -14,11 +14,12 @@ namespace {
 
 // The scenes of a run, by title, with the frames each counted on the frame
 // clock (fade-outs and fades to white count none).
-std::vector<std::pair<std::string, int>> record_titles(void (*run)())
+std::vector<std::pair<std::string, int>> record_titles(void (*run)(), int64_t* presented = nullptr)
 {
     std::vector<std::pair<std::string, int>> runs;
     int32_t run_start = 0;
     headless_frame_hook = [&](const Image*) {
+        if (presented) ++*presented;
         const std::string title = current_title;
         if (title.empty()) return;
         if (runs.empty() || runs.back().first != title) {
@@ -115,7 +116,8 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
 {
     headless_demo_start();
     demo_force_random_scenes = true;
-    const auto runs = record_titles(demo_run_schedule_once);
+    int64_t presented = 0;
+    const auto runs = record_titles(demo_run_schedule_once, &presented);
     demo_force_random_scenes = false;
     std::vector<std::string> titles;
     for (const auto& run : runs) titles.push_back(run.first);
@@ -129,4 +131,11 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
     EXPECT_LE(runs[9].second, 1250);
     EXPECT_EQ(runs[10].second, 501);
     EXPECT_EQ(runs[11].second, 750);
+    // What the scenes say they present, which the render's estimate counts:
+    // all of it, but for the part of the aquarella's most it did not run.
+    const int64_t most = 4 * int64_t{scene_sort_frames} + scene_stars_light_8_frames + scene_finite_state_frames +
+                         scene_scroll_frames + scene_clouds_frames + scene_music_mix_show_frames +
+                         scene_aquarella_frames + scene_height_field_frames + scene_3d_balls_frames;
+    EXPECT_LE(presented, most);
+    EXPECT_GT(presented, most - scene_aquarella_frames);
 }

@@ -17,6 +17,7 @@
 #include "driver/demo.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
+#include "support/memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __sanitizer_purge_allocator();
@@ -40,21 +41,6 @@ long live_heap_kib()
 #else
     return 0;
 #endif
-}
-
-long resident_kib()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    // Freed blocks wait in the sanitizer's quarantine; hand them back first,
-    // or its churn hides the program's own memory.
-    __sanitizer_purge_allocator();
-#endif
-    long size = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 }  // namespace

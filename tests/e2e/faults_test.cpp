@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "e2e/display_support.h"
 #include "e2e/harness.h"
 #undef Display
 #include <fcntl.h>
@@ -32,14 +33,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 
-size_t count_captures(const std::string& dir)
-{
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        n += entry.path().filename().string().rfind("frame-", 0) == 0;
-    return n;
-}
-
 bool geometry_is(XDisplay* connection, Window window, unsigned want_w, unsigned want_h)
 {
     Window root;
@@ -47,18 +40,6 @@ bool geometry_is(XDisplay* connection, Window window, unsigned want_w, unsigned 
     unsigned w, h, border, depth;
     return XGetGeometry(connection, window, &root, &x, &y, &w, &h, &border, &depth) && w == want_w &&
            h == want_h;
-}
-
-// Waits until `done` holds, polling; false at the deadline.
-template <typename F>
-bool eventually(F done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
 }
 
 class RunningDemo : public testing::Test {
@@ -103,20 +84,20 @@ TEST_F(RunningDemo, UnmappedWindowGetsNoPixelsButFramesGoOnAndItMapsBack)
     XDisplay* x = server.connection();
     XUnmapWindow(x, window);
     XSync(x, False);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(e2e::eventually([&] {
         XWindowAttributes a;
         return XGetWindowAttributes(x, window, &a) && a.map_state == IsUnmapped;
     }, 5s));
-    const size_t before = count_captures(demo->workdir());
+    const size_t before = e2e::capture_count(demo->workdir());
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(demo->running()) << demo->stderr_text();
-    EXPECT_GT(count_captures(demo->workdir()), before + 10) << "frames stopped while unmapped";
+    EXPECT_GT(e2e::capture_count(demo->workdir()), before + 10) << "frames stopped while unmapped";
 
     XMapWindow(x, window);
     XSync(x, False);
     ASSERT_TRUE(e2e::wait_viewable(x, window, 5s));
     // A freshly mapped window shows its background until a frame lands.
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(e2e::eventually([&] {
         const std::vector<uint32_t> pixels = e2e::window_pixels(x, window, 256, 256);
         return !pixels.empty() &&
                std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0x0080FF; });
@@ -134,7 +115,7 @@ TEST_F(RunningDemo, WindowResizedByHandIsSetBackAtTheNextFrame)
     for (const auto& size : sizes) {
         XResizeWindow(x, window, size.width, size.height);
         XSync(x, False);
-        EXPECT_TRUE(eventually([&] { return geometry_is(x, window, 256, 256); }, 3s))
+        EXPECT_TRUE(e2e::eventually([&] { return geometry_is(x, window, 256, 256); }, 3s))
             << "left at " << size.width << " x " << size.height;
         ASSERT_TRUE(demo->running()) << demo->stderr_text();
     }
@@ -223,7 +204,7 @@ TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     setenv("DISPLAY", server.name().c_str(), 1);
-    Display* display = xdpy_open();
+    Display* display = xdpy_open(XdpyConfig{256, 256, 1, false, false, {}});
     ASSERT_NE(display, nullptr);
     Keyboard* keyboard = xkbd_new();
     ASSERT_NE(keyboard, nullptr);

@@ -9,6 +9,7 @@
 
 // Xlib's macros (None, Bool ...) must come after the test framework.
 #include "driver/help_overlay.h"
+#include "e2e/display_support.h"
 #include "e2e/harness.h"
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -62,12 +63,7 @@ protected:
     // Polls the window until `ok` holds; false at the timeout.
     bool wait_for(const std::function<bool(const Pixels&)>& ok, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ok(pixels())) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return e2e::eventually([&] { return ok(pixels()); }, timeout);
     }
     // Skips the opening scene and waits for the sort interlude.
     void reach_sort()

@@ -29,7 +29,7 @@ TEST(PointerUnderX, EventsDoNotPileUpInScenesWithoutThePointer)
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     setenv("DISPLAY", server.name().c_str(), 1);
-    demo_start();
+    demo_start(options_defaults());
     auto* connection = static_cast<XDisplay*>(xdpy_connection());
     const Window window = xdpy_window();
     ASSERT_NE(connection, nullptr);

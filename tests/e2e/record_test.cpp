@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "e2e/harness.h"
+#include "support/files.h"
 #include "media/ffmpeg_tools.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
@@ -63,14 +64,6 @@ std::vector<uint32_t> captured_frames(const std::string& dir, int* count)
         ++*count;
     }
     return pixels;
-}
-
-std::vector<int16_t> read_samples(const std::string& path)
-{
-    const std::string bytes = e2e::read_file(path);
-    std::vector<int16_t> out(bytes.size() / 2);
-    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
 }
 
 // The mean difference of two pictures, per colour channel.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/memory.h"
 
 using namespace std::chrono_literals;
 
@@ -31,17 +32,6 @@ int soak_seconds()
     const char* text = std::getenv("QUON_XSOAK_SECONDS");
     const int seconds = text ? std::atoi(text) : 20;
     return seconds > 0 ? seconds : 20;
-}
-
-long resident_kib(pid_t pid)
-{
-    long size = 0, resident = 0;
-    const std::string path = "/proc/" + std::to_string(pid) + "/statm";
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 }  // namespace

@@ -27,7 +27,10 @@
 #include "audio/music.h"
 #include "audio/sample.h"
 #include "base/random.h"
+#include "driver/music_program.h"
+#include "e2e/display_support.h"
 #include "e2e/harness.h"
+#include "support/files.h"
 #include "support/headless.h"
 
 using namespace std::chrono_literals;
@@ -44,14 +47,6 @@ constexpr int32_t BLOCK = 1102;
 // driver's generator to the music.
 constexpr int FRAMES = 320;
 
-
-std::vector<int16_t> read_stream(const std::string& path)
-{
-    const std::string bytes = e2e::read_file(path);
-    std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
 
 std::vector<std::string> split_lines(const std::string& text)
 {
@@ -81,19 +76,20 @@ long file_size(const std::string& path)
 
 // What the device must have received in the first `frames` frames: every
 // frame plays the next 1102 elements of the loop as it stands (wrapping
-// seamlessly into its start), then the loop may take a new pattern. The
-// instruments are the in-process start-up's, which used the same seeds.
+// seamlessly into its start), then the driver's rule may lay a new pattern
+// into it. The instruments are the in-process start-up's, which used the
+// same seeds.
 std::vector<int16_t> expected_stream(int frames)
 {
     headless_demo_start();
     Random* saved_shared = music_random;
     music_random = nullptr;   // the first music_new makes it afresh from the seed
     Music* sim = music_new();
-    sim->period = 100;
+    sim->period = DEMO_MUSIC_PERIOD;
     for (int32_t i = 0; i < music->instruments->count; ++i)
         music_add_instrument(sim, sample_clone(static_cast<const Sample*>(list_get(music->instruments, i))));
     Random* driver = random_new();
-    driver->state_a = 0x6789ABCDu;
+    driver->state_a = DEMO_RANDOM_SEED;
 
     std::vector<int16_t> out;
     int32_t position = 0;
@@ -102,16 +98,7 @@ std::vector<int16_t> expected_stream(int frames)
         for (int32_t i = 0; i < BLOCK; ++i)
             out.push_back(static_cast<int16_t>(static_cast<uint16_t>(sim->mix->items[(position + i) % MUSIC_LOOP_LENGTH])));
         position = (position + BLOCK) % MUSIC_LOOP_LENGTH;
-        if (sim->step % sim->period == 0) {
-            switch (random_next(driver) & 7) {
-            case 0: music_pattern_hit(sim); break;
-            case 1: music_pattern_hit_fade(sim); break;
-            case 2: music_pattern_spaced(sim); break;
-            case 3: music_pattern_beat_fade(sim); break;
-            default: music_pattern_beat(sim); break;
-            }
-            music_blend(sim, 8);
-        }
+        demo_music_vary_rule(sim, driver);
     }
     music_free(&sim);
     std::free(driver);
@@ -153,7 +140,7 @@ TEST(SoundEndToEnd, TheDevicePlaysTheLoopTheProgramBuilt)
     EXPECT_EQ(lines[5], "Sound: frequency=44100");
     EXPECT_TRUE(number_between(lines[6], "Sound: block size=", "Bytes")) << lines[6];
 
-    const std::vector<int16_t> stream = read_stream(raw);
+    const std::vector<int16_t> stream = read_samples(raw);
     ASSERT_GE(stream.size(), static_cast<size_t>(FRAMES) * BLOCK) << "the device received too little";
     const std::vector<int16_t> expect = expected_stream(FRAMES);
 
@@ -240,17 +227,6 @@ std::vector<std::string> aoss_home_environment(const std::string& dir, const std
             e2e::asan_options("verify_asan_link_order=0")};
 }
 
-template <typename Condition>
-bool wait_for(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Escape, then a clean exit within 20 s: "" or what went wrong.
 std::string quit_with_escape(const e2e::Xvfb& server, Window window, e2e::Demo& demo)
 {
@@ -283,12 +259,12 @@ PlayedRun play_pause_and_quit(const std::vector<std::string>& env, const std::st
     auto blocks = [&] { return file_size(raw) / (BLOCK * 2); };
     // The pause lands where no pattern change is due (the steps run a few
     // blocks ahead of the file).
-    if (!wait_for([&] { return blocks() >= 420 && blocks() % 100 >= 20 && blocks() % 100 < 50; }, 60s))
+    if (!e2e::eventually([&] { return blocks() >= 420 && blocks() % 100 >= 20 && blocks() % 100 < 50; }, 60s))
         return {{}, demo.stdout_text(), "the stream never reached the sort scene"};
     e2e::press_key(server.connection(), window, XK_0);
     long last = -1;
     auto still_since = std::chrono::steady_clock::now();
-    const bool paused = wait_for(
+    const bool paused = e2e::eventually(
         [&] {
             const long now = blocks();
             if (now != last) {
@@ -301,11 +277,11 @@ PlayedRun play_pause_and_quit(const std::vector<std::string>& env, const std::st
     if (!paused) return {{}, demo.stdout_text(), "the music did not pause on 0"};
     run.paused_at = last;
     e2e::press_key(server.connection(), window, XK_0);
-    if (!wait_for([&] { return blocks() >= 560; }, 30s)) return {{}, demo.stdout_text(), "the music did not resume"};
+    if (!e2e::eventually([&] { return blocks() >= 560; }, 30s)) return {{}, demo.stdout_text(), "the music did not resume"};
     const std::string quit = quit_with_escape(server, window, demo);
     if (!quit.empty()) return {{}, demo.stdout_text(), quit};
     run.out = demo.stdout_text();
-    run.stream = read_stream(raw);
+    run.stream = read_samples(raw);
     return run;
 }
 
@@ -373,7 +349,7 @@ TEST(SoundEndToEnd, TheSoundGoesTheWayTheOptionSays)
         ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
         const std::string playing = c.default_plays ? raw : named;
         if (c.default_plays || c.named_plays) {
-            EXPECT_TRUE(wait_for([&] { return file_size(playing) > 100 * BLOCK * 2; }, 30s)) << "no stream";
+            EXPECT_TRUE(e2e::eventually([&] { return file_size(playing) > 100 * BLOCK * 2; }, 30s)) << "no stream";
         } else {
             std::this_thread::sleep_for(2s);   // past the start-up, into the frames
         }
@@ -408,13 +384,13 @@ TEST(SoundEndToEnd, AnAlsaDeviceFailingMidRunLeavesTheDemoRunningSilently)
     const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
     const std::string gone_line = "Sound: ALSA device default went away (";
-    ASSERT_TRUE(wait_for([&] { return demo.stdout_text().find(gone_line) != std::string::npos; }, 30s))
+    ASSERT_TRUE(e2e::eventually([&] { return demo.stdout_text().find(gone_line) != std::string::npos; }, 30s))
         << demo.stdout_text();
     EXPECT_EQ(file_size(heard), 200000) << "the device did play before it went";
     // Frames go on: the picture still changes.
     std::this_thread::sleep_for(1s);
     const std::vector<uint32_t> before = e2e::window_pixels(server.connection(), window, 256, 256);
-    EXPECT_TRUE(wait_for([&] { return e2e::window_pixels(server.connection(), window, 256, 256) != before; }, 10s));
+    EXPECT_TRUE(e2e::eventually([&] { return e2e::window_pixels(server.connection(), window, 256, 256) != before; }, 10s));
     ASSERT_TRUE(demo.running()) << demo.stderr_text();
     ASSERT_EQ(quit_with_escape(server, window, demo), "");
     const std::vector<std::string> lines = split_lines(demo.stdout_text());
@@ -453,7 +429,7 @@ TEST(SoundEndToEnd, ADspThatNeverAnswersDoesNotHoldTheStartUp)
             const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
             if (!window) return "no QUONVIEW window; stdout: " + demo.stdout_text();
             std::string failure;
-            if (!wait_for([&] { return file_size(raw) > 100 * BLOCK * 2; }, 30s))
+            if (!e2e::eventually([&] { return file_size(raw) > 100 * BLOCK * 2; }, 30s))
                 failure = "no sound through ALSA;";
             failure += quit_with_escape(server, window, demo);
             const std::string out = demo.stdout_text();

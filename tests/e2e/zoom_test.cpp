@@ -27,6 +27,8 @@ namespace {
 
 // Big enough for a zoom of 4 and its border.
 constexpr const char* BIG_SCREEN = "1100x1100x24";
+// Room for the largest zoom's window: 256 x 8 and its border.
+constexpr const char* HUGE_SCREEN = "2100x2100x24";
 
 // The System V segments the demo made (from /proc/sysvipc/shm): their
 // sizes.
@@ -113,7 +115,7 @@ TEST_P(ZoomedWindow, ShowsTheFrameScaledWhateverTheRoad)
     if (c.zoom != 1) args.insert(args.end(), {"--zoom", std::to_string(c.zoom)});
     std::vector<std::string> env;
     if (!c.shared_memory) env.push_back("QUON_NO_SHM=1");
-    start(BIG_SCREEN, args, env);
+    start(c.zoom > 4 ? HUGE_SCREEN : BIG_SCREEN, args, env);
     const unsigned side = 256u * static_cast<unsigned>(c.zoom);
     ASSERT_TRUE(size_is(side)) << "window not " << side << " square";
     EXPECT_EQ(shown_against_capture(side, side, c.zoom), 0);
@@ -129,7 +131,8 @@ TEST_P(ZoomedWindow, ShowsTheFrameScaledWhateverTheRoad)
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ZoomedWindow,
                          testing::Values(ZoomCase{1, true}, ZoomCase{2, true}, ZoomCase{3, true}, ZoomCase{4, true},
-                                         ZoomCase{1, false}, ZoomCase{3, false}),
+                                         ZoomCase{5, true}, ZoomCase{6, true}, ZoomCase{7, true}, ZoomCase{8, true},
+                                         ZoomCase{1, false}, ZoomCase{3, false}, ZoomCase{8, false}),
                          [](const testing::TestParamInfo<ZoomCase>& info) {
                              return "Zoom" + std::to_string(info.param.zoom) +
                                     (info.param.shared_memory ? "SharedMemory" : "Socket");

@@ -11,6 +11,7 @@
 
 #include "image/image_support.h"
 #include "support/diag_capture.h"
+#include "support/files.h"
 
 using namespace std::string_literals;
 
@@ -38,8 +39,6 @@ ImagePtr decode(const Bytes& data)
     std::free(block);
     return image;
 }
-
-std::string temp_path(const std::string& name) { return testing::TempDir() + "/quon_pnm_" + name; }
 
 ImagePtr load(const Bytes& data, const std::string& name = "load.pnm")
 {

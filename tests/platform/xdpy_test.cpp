@@ -78,8 +78,7 @@ void run_on_x(const std::string& display_name)
     };
     setenv("DISPLAY", display_name.c_str(), 1);
     xdpy_use_x11();
-    xdpy_set_zoom(2);
-    Display* shown = xdpy_open();
+    Display* shown = xdpy_open(XdpyConfig{256, 256, 2, false, false, {}});
     Keyboard* keys = xkbd_new();
     if (!shown || !keys) fail("no display or keyboard");
     auto* connection = static_cast<XDisplay*>(xdpy_connection());

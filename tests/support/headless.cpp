@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,11 @@
 std::function<void(const Image*)> headless_frame_hook;
 
 namespace {
+
+// As the program's main does: a pipe whose reader went away (a sound
+// device, an ALSA plugin's pipe) fails the write instead of ending the tests.
+[[maybe_unused]] const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
 void deliver(const Image* frame, void*)
 {
     if (headless_frame_hook) headless_frame_hook(frame);
@@ -29,8 +35,9 @@ bool exited_zero(pid_t child)
 // ALSA device would move the music mix show's play position.
 void start_headless()
 {
-    demo_options.sound = SoundChoice::oss;
-    demo_start_headless(deliver, nullptr);
+    DemoOptions options = options_defaults();
+    options.sound = SoundChoice::oss;
+    demo_start_headless(deliver, nullptr, options);
 }
 
 }  // namespace
