@@ -2,13 +2,14 @@
 # builds the sanitizer configuration and runs every test. Both install what is
 # missing from Debian's packages first. `make install` puts the program and
 # its desktop files under PREFIX (DESTDIR for packagers); `make uninstall`
-# removes exactly what that wrote.
+# with the same PREFIX and DESTDIR removes exactly what that wrote, and the
+# folders it made.
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 RUN_PACKAGES  = build-essential cmake libx11-dev libxext-dev pkg-config libasound2-dev libpng-dev \
-                libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+                libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
 TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
                 clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils linux-perf
 
@@ -42,10 +43,10 @@ bench: deps-test
 	build/release/quon_xbench
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh build/release "$(PREFIX)"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" tools/uninstall.sh build/release/install_manifest.txt
+	DESTDIR="$(DESTDIR)" tools/uninstall.sh build/release "$(PREFIX)"
 
 deps-run:
 	@tools/install-deps.sh $(RUN_PACKAGES)

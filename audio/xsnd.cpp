@@ -7,7 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "audio/sample.h"
@@ -132,12 +137,18 @@ static int32_t xsnd_remaining(const SoundDevice* device)
     return left < 0 ? 0 : left;
 }
 
+static int32_t xsnd_gain_db = 0;
+
+void xsnd_set_gain(int32_t gain_db) { xsnd_gain_db = gain_db; }
+
 // The output takes the block; what a device that has gone did not take,
 // the clock takes, so the frame loop keeps a device's pace. A stalled
 // device's blocks are dropped at once.
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
+    // The same level for the device and for whoever takes the block on.
+    xsnd_apply_gain(device->block, samples, xsnd_gain_db);
     // What the music sent, whether the output takes it, drops it or is silent.
     device->last_block = samples;
     const int32_t taken = device->output->write(device, device->block, samples);
@@ -213,4 +224,14 @@ void xsnd_close(SoundDevice** device)
     list_destroy(&d->queue);
     std::free(d);
     *device = nullptr;
+}
+
+void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db)
+{
+    if (gain_db == 0 || !samples) return;
+    const double factor = std::pow(10.0, gain_db / 20.0);
+    for (int32_t i = 0; i < count; i++) {
+        const long scaled = std::lround(samples[i] * factor);
+        samples[i] = static_cast<int16_t>(std::clamp<long>(scaled, INT16_MIN, INT16_MAX));
+    }
 }

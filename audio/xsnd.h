@@ -90,6 +90,16 @@ void xsnd_set_clock(int64_t (*now)(), void (*sleeper)(int32_t microseconds));
 int32_t xsnd_play(SoundDevice* device);
 void xsnd_close(SoundDevice** device);
 
+// The music's level for the device and the recordings: each sample times
+// 10^(gain_db / 20), rounded and saturated at the 16-bit limits. A gain of
+// 0 leaves the samples as they are.
+constexpr int32_t XSND_GAIN_MIN_DB = -30;
+constexpr int32_t XSND_GAIN_MAX_DB = 30;
+void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db);
+// The gain every block of xsnd_play gets before it is written and handed
+// on (0 until set).
+void xsnd_set_gain(int32_t gain_db);
+
 // Not used by the demo: writes through the stdio stream, and writes only the
 // remainder when the current Sample runs out.
 int32_t xsnd_play_stream(SoundDevice* device);

@@ -41,11 +41,16 @@ void frame_road_show(const Image* picture, FrameKind kind);
 // The block written for the picture just shown (after a counted or held one).
 void frame_road_sound(SoundBlock block);
 
+// The paused demo's poll: a signal during a recording stops the run there
+// too.
+void frame_road_obey_signals();
+
 // The key `s`: the picture on screen into quon-NNNNN.png, said on standard
 // output. The picture stays whole until the frame close has obeyed its key.
 void frame_road_screenshot();
 
-// The end of the road: finishes the recording (with a render's last
-// progress line and summary). The exit status: 1 when a render's file could
-// not be written whole, else 0.
+// The end of the road: finishes the recording (with the last progress
+// line and the summary: file, frames, length, size). The exit status: 128 +
+// the signal that stopped a recording, 1 when a render's file could not be
+// written whole, else 0.
 int frame_road_finish();

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/xsnd.h"
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/frame_road.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.scenes && !schedule_use_list(options.scenes)) return 2;
+    xsnd_set_gain(options.gain);
     if (!frame_road_open(options)) return 2;
     return demo_main(options);
 }

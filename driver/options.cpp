@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/xsnd.h"
 #include "driver/keys.h"
 #include "platform/xdpy.h"
 
 namespace {
 
+// Digits only (a sign where `low` is negative): " 3" and "+3" are no counts.
 bool read_count(const char* text, int64_t low, int64_t high, int64_t* out)
 {
     if (!text || !*text) return false;
+    const char* digits = text + (low < 0 && (*text == '-' || *text == '+'));
+    if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits)) return false;
     errno = 0;
     char* end = nullptr;
     const long long n = std::strtoll(text, &end, 10);
@@ -26,6 +30,23 @@ bool read_zoom(DemoOptions* o, const char* v)
     int64_t n;
     if (!read_count(v, 1, XDPY_MAX_ZOOM, &n)) return false;
     o->zoom = static_cast<int32_t>(n);
+    o->zoom_given = true;
+    return true;
+}
+
+bool read_fps(DemoOptions* o, const char* v)
+{
+    int64_t n;
+    if (!read_count(v, 1, 120, &n)) return false;
+    o->fps = static_cast<int32_t>(n);
+    return true;
+}
+
+bool read_gain(DemoOptions* o, const char* v)
+{
+    int64_t n;
+    if (!read_count(v, XSND_GAIN_MIN_DB, XSND_GAIN_MAX_DB, &n)) return false;
+    o->gain = static_cast<int32_t>(n);
     return true;
 }
 
@@ -36,6 +57,7 @@ bool read_sound(DemoOptions* o, const char* v)
     for (const auto& c : choices)
         if (std::strcmp(v, c.name) == 0) {
             o->sound = c.choice;
+            o->sound_given = true;
             return true;
         }
     return false;
@@ -68,8 +90,8 @@ const OptionEntry OPTION_TABLE[] = {
      [](DemoOptions* o, const char*) { return o->fullscreen = true; }},
     {"sound", "WAY", "auto, oss, alsa or none (auto: /dev/dsp, then ALSA, then silence)", read_sound},
     {"alsa-device", "NAME", "the ALSA PCM device to play through (default)",
-     [](DemoOptions* o, const char* v) { return read_text(v, &o->alsa_device); }},
-    {"record", "FILE", "record the demo as it runs into the video FILE (.mkv, .mp4, .webm, ...)",
+     [](DemoOptions* o, const char* v) { return o->alsa_device_given = read_text(v, &o->alsa_device); }},
+    {"record", "FILE", "record the demo as it runs into the video FILE (.mkv, .mp4, .webm, .gif, ...)",
      [](DemoOptions* o, const char* v) { return read_text(v, &o->record); }},
     {"render", "FILE", "render the video FILE without a window, as fast as possible (with --frames or --passes)",
      [](DemoOptions* o, const char* v) { return read_text(v, &o->render); }},
@@ -80,6 +102,10 @@ const OptionEntry OPTION_TABLE[] = {
      [](DemoOptions* o, const char* v) { return read_text(v, &o->scenes); }},
     {"list-scenes", nullptr, "list every scene's name and title and exit",
      [](DemoOptions* o, const char*) { return o->list_scenes = true; }},
+    {"overwrite", nullptr, "--record, --render: replace FILE when it exists",
+     [](DemoOptions* o, const char*) { return o->overwrite = true; }},
+    {"fps", "N", "--record, --render: N frames a second in .mp4, .webm (40) and .gif (25; N divides 100)", read_fps},
+    {"gain", "DB", "the music's level in decibels, -30 to 30, for the sound device and the recording (0)", read_gain},
     {"capture", nullptr, "also write every presented frame to frame-NNNNN.ppm in the working directory",
      [](DemoOptions* o, const char*) { return o->capture = true; }},
     {"help", nullptr, "show this help and exit", [](DemoOptions* o, const char*) { return o->help = true; }},
@@ -113,9 +139,16 @@ const char* const HELP_REST =
     "  quon-NNNNN.png       a screenshot of the window, key s\n"
     "\n"
     "Exit status:\n"
-    "  0  after Escape or after the window was closed\n"
-    "  1  the X display cannot be opened or is lost\n"
-    "  2  a bad command line\n"
+    "  0  after Escape or after the window was closed, or a finished render\n"
+    "  1  the X display cannot be opened or is lost, its visual is refused (not\n"
+    "     TrueColor of 16 or 32 bits), another client destroyed the window, or\n"
+    "     the file of --render could not be written whole (a full disk)\n"
+    "  2  a bad command line, or a FILE refused before anything starts (it exists\n"
+    "     without --overwrite, it is a URL, a folder, a FIFO or a device)\n"
+    "  129  SIGHUP,\n"
+    "  130  SIGINT (Ctrl-C) or\n"
+    "  143  SIGTERM during --record or --render: the file is finished as Escape\n"
+    "       finishes it; a second signal ends the program at once\n"
     "\n"
     "Environment:\n"
     "  DISPLAY  the X display to open\n"

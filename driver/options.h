@@ -25,6 +25,10 @@ struct DemoOptions {
     const char* render;        // --render FILE: headless, as fast as it goes
     int64_t frames;            // --frames N for --render; 0 when not given
     int32_t passes;            // --passes N for --render; 0 when not given
+    bool overwrite;            // --overwrite: the recording may replace an existing file
+    int32_t fps;               // --fps N: the rate of a lossy recording; 0 when not given
+    int32_t gain;              // --gain DB: the music's level, -30 .. 30 dB (0)
+    bool zoom_given, sound_given, alsa_device_given;   // said on the command line
     bool capture;              // every presented frame to frame-%05d.ppm
     const char* scenes;        // --scene NAME[,NAME...]: only these, in this order
     bool list_scenes;          // --list-scenes

@@ -81,6 +81,7 @@ void demo_pause_loop()
     // Nothing is drawn, played or paced while paused; a short sleep between
     // polls keeps the loop from burning a whole core.
     while (display_settings.demo_paused && !demo_stopping()) {
+        frame_road_obey_signals();
         xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);

@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <string>
 #include <vector>
 
 bool screenshot_built_in() { return true; }
@@ -18,11 +19,13 @@ namespace {
 struct PngFailure {
     jmp_buf jump;
     char message[128];
+    int error;   // the system's reason, when a write failed
 };
 
 void png_failed(png_structp png, png_const_charp message)
 {
     auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    failure->error = errno;
     std::snprintf(failure->message, sizeof failure->message, "%s", message);
     longjmp(failure->jump, 1);
 }
@@ -52,16 +55,15 @@ bool write_png(const Image* frame, FILE* file, const std::vector<uint8_t>& rgb, 
     return true;
 }
 
-}  // namespace
-
-bool screenshot_write_png(const Image* frame, const char* path, bool keep_existing)
+// Writes the file; on failure says why in `why` (the system's reason where
+// there is one) and leaves nothing. errno is EEXIST when `keep_existing`
+// met a file.
+bool write_file(const Image* frame, const char* path, bool keep_existing, std::string* why)
 {
-    if (!frame || !frame->pixels || frame->width <= 0 || frame->height <= 0 || !path) return false;
     FILE* file = std::fopen(path, keep_existing ? "wbx" : "wb");
     if (!file) {
         const int error = errno;
-        if (!(keep_existing && error == EEXIST))
-            std::fprintf(stderr, "quondemo: cannot write '%s': %s\n", path, std::strerror(error));
+        *why = std::strerror(error);
         errno = error;
         return false;
     }
@@ -73,15 +75,56 @@ bool screenshot_write_png(const Image* frame, const char* path, bool keep_existi
         rgb[3 * i + 2] = static_cast<uint8_t>(p);
     }
     PngFailure failure = {};
+    errno = 0;
     bool written = write_png(frame, file, rgb, &failure);
     const int close_error = std::fclose(file) != 0 ? errno : 0;
-    if (!written || close_error) {
-        std::fprintf(stderr, "quondemo: cannot write '%s': %s\n", path,
-                     close_error ? std::strerror(close_error) : failure.message[0] ? failure.message : "libpng failed");
-        std::remove(path);
+    if (written && !close_error) return true;
+    if (!written && failure.error)
+        *why = std::strerror(failure.error);
+    else if (close_error)
+        *why = std::strerror(close_error);
+    else
+        *why = failure.message[0] ? failure.message : "libpng failed";
+    std::remove(path);
+    errno = 0;
+    return false;
+}
+
+}  // namespace
+
+bool screenshot_write_png(const Image* frame, const char* path, bool keep_existing)
+{
+    if (!frame || !frame->pixels || frame->width <= 0 || frame->height <= 0 || !path) return false;
+    std::string why;
+    if (write_file(frame, path, keep_existing, &why)) return true;
+    const int error = errno;
+    if (!(keep_existing && error == EEXIST)) std::fprintf(stderr, "quondemo: cannot write '%s': %s\n", path, why.c_str());
+    errno = error;
+    return false;
+}
+
+bool screenshot_take(const Image* frame, char* name, size_t size)
+{
+    if (!frame || !frame->pixels || frame->width <= 0 || frame->height <= 0) return false;
+    // A key pressed again and again into a full disk or a read-only folder
+    // says why once, and again only when the reason changes.
+    static int last = 0;
+    static std::string last_reason;
+    for (int n = last + 1; n <= 99999; n++) {
+        std::snprintf(name, size, "quon-%05d.png", n);
+        std::string why;
+        if (write_file(frame, name, true, &why)) {
+            last = n;
+            last_reason.clear();
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (why != last_reason) std::fprintf(stderr, "quondemo: cannot write '%s': %s\n", name, why.c_str());
+        last_reason = why;
         return false;
     }
-    return true;
+    std::fprintf(stderr, "quondemo: no free name quon-NNNNN.png left in the working directory\n");
+    return false;
 }
 
 #else  // built without libpng
@@ -94,20 +137,11 @@ bool screenshot_write_png(const Image*, const char*, bool)
     return false;
 }
 
-#endif
-
 bool screenshot_take(const Image* frame, char* name, size_t size)
 {
-    if (!screenshot_built_in()) return screenshot_write_png(frame, "", false);
-    static int last = 0;
-    for (int n = last + 1; n <= 99999; n++) {
-        std::snprintf(name, size, "quon-%05d.png", n);
-        if (screenshot_write_png(frame, name, true)) {
-            last = n;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    std::fprintf(stderr, "quondemo: no free name quon-NNNNN.png left in the working directory\n");
-    return false;
+    (void)name;
+    (void)size;
+    return screenshot_write_png(frame, "", false);
 }
+
+#endif

@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
-# `make uninstall`: removes exactly the files the last `make install` wrote,
-# as cmake listed them in install_manifest.txt. The list leaves DESTDIR out:
-# give the same DESTDIR as to the install.
-#   tools/uninstall.sh [build/release/install_manifest.txt]
+# `make uninstall`: removes what the install to this DESTDIR and PREFIX
+# wrote (tools/install.sh's manifest), and the folders it made once they are
+# empty. Nothing is removed when a file is no longer the one installed (its
+# SHA-256 differs): another installation, or a file changed since.
+#   DESTDIR=... tools/uninstall.sh BUILD PREFIX
 set -euo pipefail
-manifest=${1:-build/release/install_manifest.txt}
+build=${1:?build folder}
+prefix=${2:?prefix}
+destdir=${DESTDIR:-}
+[[ -n $destdir ]] && destdir=$(realpath -m -- "$destdir")
+key=$(printf '%s\n%s\n' "$destdir" "$prefix" | sha256sum | cut -c1-16)
+manifest="$build/install-manifests/$key.txt"
+where="${destdir:+DESTDIR=$destdir }PREFIX=$prefix"
 if [[ ! -f $manifest ]]; then
-  echo "uninstall: no $manifest; nothing was installed from this build" >&2
+  echo "uninstall: nothing was installed to $where from $build; nothing removed" >&2
   exit 1
 fi
-while IFS= read -r file || [[ -n $file ]]; do
-  [[ -z $file ]] && continue
-  file="${DESTDIR:-}$file"
-  if [[ -e $file || -L $file ]]; then
-    rm -f -- "$file"
-    echo "Removed $file"
-  fi
+
+files=() dirs=() changed=()
+recorded_destdir='' recorded_prefix=''
+while IFS=$'\t' read -r kind a b; do
+  case $kind in
+    destdir) recorded_destdir=$a ;;
+    prefix) recorded_prefix=$a ;;
+    file)
+      path="$destdir$b"
+      if [[ -e $path || -L $path ]]; then
+        [[ $(sha256sum -- "$path" 2>/dev/null | cut -d' ' -f1) == "$a" ]] || changed+=("$path")
+        files+=("$path")
+      fi ;;
+    dir) dirs+=("$destdir$a") ;;
+  esac
 done <"$manifest"
+if [[ $recorded_destdir != "$destdir" || $recorded_prefix != "$prefix" ]]; then
+  echo "uninstall: $manifest is not the manifest of $where; nothing removed" >&2
+  exit 1
+fi
+if ((${#changed[@]})); then
+  echo "uninstall: not the file that was installed: ${changed[0]}${changed[1]:+ (and $((${#changed[@]} - 1)) more)}; nothing removed" >&2
+  exit 1
+fi
+
+for path in "${files[@]}"; do
+  rm -f -- "$path"
+  echo "Removed $path"
+done
+# Deepest first; a folder that holds something else stays.
+if ((${#dirs[@]})); then
+  while IFS= read -r dir; do
+    rmdir -- "$dir" 2>/dev/null && echo "Removed $dir/" || true
+  done < <(printf '%s\n' "${dirs[@]}" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2-)
+fi
+rm -f -- "$manifest"

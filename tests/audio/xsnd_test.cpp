@@ -441,3 +441,32 @@ TEST(Xsnd, ASleeperThatReturnsAtOnceLeavesNoDebt)
     xsnd_close(&device);
     sample_free(&loop);
 }
+
+// The gain on every 16-bit value: 0 dB leaves each as it is; other gains
+// against values worked out by hand (x 10^(G/20), rounded half away from
+// zero, held at the 16-bit limits).
+TEST(Xsnd, GainScalesRoundsAndSaturates)
+{
+    std::vector<int16_t> all(65536);
+    for (size_t i = 0; i < all.size(); i++) all[i] = static_cast<int16_t>(static_cast<int32_t>(i) - 32768);
+    std::vector<int16_t> same = all;
+    xsnd_apply_gain(same.data(), static_cast<int32_t>(same.size()), 0);
+    EXPECT_TRUE(same == all);
+
+    const struct {
+        int32_t gain;
+        int16_t in, out;
+    } cases[] = {
+        {20, 1000, 10000},     {20, -1000, -10000},  {20, 3277, 32767},    {20, 3276, 32760},
+        {20, 4000, 32767},     {20, -4000, -32768},  {-20, 15, 2},         {-20, -15, -2},
+        {-20, 14, 1},          {-20, 4, 0},          {6, 1000, 1995},      {-6, 1000, 501},
+        {1, -32768, -32768},   {1, 32767, 32767},    {30, 1036, 32761},    {30, 1037, 32767},
+        {-30, 32767, 1036},    {-30, -32768, -1036}, {-30, 15, 0},         {-30, 16, 1},
+        {3, 0, 0},             {12, 8232, 32767},    {12, 8224, 32740},    {-1, 10000, 8913},
+    };
+    for (const auto& c : cases) {
+        int16_t sample = c.in;
+        xsnd_apply_gain(&sample, 1, c.gain);
+        EXPECT_EQ(sample, c.out) << c.in << " at " << c.gain << " dB";
+    }
+}

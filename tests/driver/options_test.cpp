@@ -75,9 +75,18 @@ TEST(Options, ValuesComeAsTheNextWordOrAfterEquals)
     } cases[] = {
         {{"--zoom", "3"}, [](const DemoOptions& o) { return o.zoom == 3; }},
         {{"--zoom=8"}, [](const DemoOptions& o) { return o.zoom == 8; }},
-        {{"--zoom=1"}, [](const DemoOptions& o) { return o.zoom == 1; }},
+        {{"--zoom=1"}, [](const DemoOptions& o) { return o.zoom == 1 && o.zoom_given; }},
         {{"--fullscreen"}, [](const DemoOptions& o) { return o.fullscreen; }},
-        {{"--sound", "none"}, [](const DemoOptions& o) { return o.sound == SoundWay::none; }},
+        {{"--sound", "none"}, [](const DemoOptions& o) { return o.sound == SoundWay::none && o.sound_given; }},
+        {{"--overwrite"}, [](const DemoOptions& o) { return o.overwrite; }},
+        {{"--fps", "25"}, [](const DemoOptions& o) { return o.fps == 25; }},
+        {{"--fps=120"}, [](const DemoOptions& o) { return o.fps == 120; }},
+        {{"--gain", "-6"}, [](const DemoOptions& o) { return o.gain == -6; }},
+        {{"--gain=+30"}, [](const DemoOptions& o) { return o.gain == 30; }},
+        {{"--gain", "-30"}, [](const DemoOptions& o) { return o.gain == -30; }},
+        {{"--gain", "0"}, [](const DemoOptions& o) { return o.gain == 0; }},
+        // Nothing said, nothing given.
+        {{"--capture"}, [](const DemoOptions& o) { return !o.zoom_given && !o.sound_given && !o.alsa_device_given; }},
         {{"--sound=alsa", "--alsa-device=hw:0,0"},
          [](const DemoOptions& o) {
              return o.sound == SoundWay::alsa && std::strcmp(o.alsa_device, "hw:0,0") == 0;
@@ -119,6 +128,18 @@ TEST(Options, BadLinesAreNamedInOneLineAndPointToHelp)
         {{"--zoom=9"}, "quondemo: bad value '9' for option '--zoom'"},
         {{"--zoom", "3x"}, "quondemo: bad value '3x' for option '--zoom'"},
         {{"--zoom="}, "quondemo: bad value '' for option '--zoom'"},
+        {{"--zoom", " 3"}, "quondemo: bad value ' 3' for option '--zoom'"},
+        {{"--zoom", "+3"}, "quondemo: bad value '+3' for option '--zoom'"},
+        {{"--frames", "1e3"}, "quondemo: bad value '1e3' for option '--frames'"},
+        {{"--passes", "-0"}, "quondemo: bad value '-0' for option '--passes'"},
+        {{"--fps", "0"}, "quondemo: bad value '0' for option '--fps'"},
+        {{"--fps", "121"}, "quondemo: bad value '121' for option '--fps'"},
+        {{"--gain", "31"}, "quondemo: bad value '31' for option '--gain'"},
+        {{"--gain", "-31"}, "quondemo: bad value '-31' for option '--gain'"},
+        {{"--gain", "-"}, "quondemo: bad value '-' for option '--gain'"},
+        {{"--gain", "6 "}, "quondemo: bad value '6 ' for option '--gain'"},
+        {{"--gain", "1.5"}, "quondemo: bad value '1.5' for option '--gain'"},
+        {{"--overwrite=yes"}, "quondemo: option takes no value '--overwrite=yes'"},
         {{"--frames", "x"}, "quondemo: bad value 'x' for option '--frames'"},
         {{"--frames=-1"}, "quondemo: bad value '-1' for option '--frames'"},
         {{"--passes", "99999999999"}, "quondemo: bad value '99999999999' for option '--passes'"},
@@ -162,7 +183,8 @@ TEST(Options, HelpNamesEveryOptionEveryKeyAndHowTheProgramMeetsTheWorld)
     }
     for (const char* part : {"/dev/dsp", "ALSA", "--alsa-device", "frame-NNNNN.ppm", "--record FILE",
                              "quon-NNNNN.png", "Exit status:", "  0  after Escape", "  1  the X display",
-                             "  2  a bad command line", "DISPLAY", "HOME"})
+                             "  2  a bad command line", "  130  SIGINT", "  143  SIGTERM", "  129  SIGHUP",
+                             "DISPLAY", "HOME"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     for (size_t at = 0, next; at < help.size(); at = next + 1) {
         next = help.find('\n', at);

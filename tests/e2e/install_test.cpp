@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,6 +55,23 @@ std::pair<int, int> png_size(const std::string& data)
     return {word(16), word(20)};
 }
 
+// Every file and folder under root (none when root is not there).
+std::set<std::string> entries_under(const std::string& root)
+{
+    std::set<std::string> entries;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
+        entries.insert(fs::relative(entry.path(), root).string());
+    return entries;
+}
+
+// What `make install` and `make uninstall` run, on this build.
+std::string install_command(const std::string& what, const std::string& destdir, const std::string& prefix)
+{
+    return "DESTDIR='" + destdir + "' '" + QUON_SOURCE_DIR + "/tools/" + what + ".sh' '" + QUON_BUILD_DIR + "' '" +
+           prefix + "'";
+}
+
 const char* const METAINFO = "share/metainfo/org.example.quon.quondemo.metainfo.xml";
 
 }  // namespace
@@ -84,13 +102,14 @@ TEST(Install, TheInstalledTreeValidatesRunsAndUninstallsToNothing)
     } cases[] = {{tree + "/prefix", ""}, {"/usr/local", tree}};
     for (const Case& c : cases) {
         SCOPED_TRACE("prefix " + c.prefix + " DESTDIR " + c.destdir);
-        const std::string env = "DESTDIR='" + c.destdir + "' ";
-        const Ran installed =
-            run(env + "cmake --install '" + QUON_BUILD_DIR + "' --prefix '" + c.prefix + "'", scratch);
+        const Ran installed = run(install_command("install", c.destdir, c.prefix), scratch);
         ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
         const std::string root = c.destdir + c.prefix;
         EXPECT_EQ(files_under(root), expected);
         EXPECT_EQ(files_under(tree).size(), expected.size()) << "nothing outside the prefix (under DESTDIR)";
+        // The entry starts the program where it was put, not through PATH.
+        EXPECT_NE(e2e::read_file(root + "/share/applications/quondemo.desktop").find("\nExec=" + c.prefix + "/bin/quondemo\n"),
+                  std::string::npos);
 
         for (int size : {48, 64, 128, 256}) {
             const std::string icon = root + "/share/icons/hicolor/" + std::to_string(size) + "x" +
@@ -135,10 +154,12 @@ TEST(Install, TheInstalledTreeValidatesRunsAndUninstallsToNothing)
             EXPECT_NE(text.find(words), std::string::npos) << words;
         EXPECT_NE(page.out.find(std::string("quondemo ") + QUONDEMO_VERSION), std::string::npos);
 
-        const Ran removed = run(env + "'" + QUON_SOURCE_DIR + "/tools/uninstall.sh' '" + QUON_BUILD_DIR +
-                                "/install_manifest.txt'", scratch);
+        const Ran removed = run(install_command("uninstall", c.destdir, c.prefix), scratch);
         EXPECT_EQ(removed.status, 0) << removed.err;
-        EXPECT_EQ(files_under(tree), std::set<std::string>{}) << "uninstall left files behind";
+        // Not a file, not a folder the install made: the stage is empty, a
+        // prefix the install made is gone.
+        EXPECT_EQ(entries_under(tree), std::set<std::string>{}) << "uninstall left something behind";
+        EXPECT_EQ(fs::exists(tree), !c.destdir.empty());
     }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
@@ -172,6 +193,49 @@ TEST(Install, TheLargestIconIsTheStartUpPicture)
     }
     EXPECT_TRUE(first.compare(first.size() - raster, raster, icon.out, icon.out.size() - raster, raster) == 0)
         << "data/icons/ no longer shows the start-up picture: run tools/make-icons.sh";
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+// An uninstall removes only what its own install wrote: after a staged
+// install, a plain uninstall of the same prefix touches nothing of another
+// installation there; a file changed since the install stops the
+// uninstall before anything is removed.
+TEST(Install, AnUninstallRemovesNothingItDidNotWrite)
+{
+    const std::string scratch = e2e::make_temp_dir();
+    const std::string stage = scratch + "/stage", prefix = scratch + "/usr";
+    ASSERT_EQ(run(install_command("install", stage, prefix), scratch).status, 0);
+    // Another installation at the prefix itself, not made by this build.
+    fs::create_directories(prefix + "/bin");
+    fs::create_directories(prefix + "/share/man/man6");
+    for (const char* file : {"/bin/quondemo", "/share/man/man6/quondemo.6"})
+        std::ofstream(prefix + file) << "another installation's " << file;
+    const std::set<std::string> other = entries_under(prefix);
+
+    const Ran plain = run(install_command("uninstall", "", prefix), scratch);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.err.find("nothing was installed to PREFIX=" + prefix), std::string::npos) << plain.err;
+    EXPECT_EQ(entries_under(prefix), other);
+    EXPECT_EQ(e2e::read_file(prefix + "/bin/quondemo"), "another installation's /bin/quondemo");
+
+    // A file of the stage changed since: nothing goes.
+    const std::set<std::string> staged = entries_under(stage);
+    std::ofstream(stage + prefix + "/share/man/man6/quondemo.6", std::ios::app) << ".\\\" edited\n";
+    const Ran refused = run(install_command("uninstall", stage, prefix), scratch);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not the file that was installed: " + stage + prefix + "/share/man/man6/quondemo.6"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(entries_under(stage), staged);
+
+    // Put back as installed, the stage uninstalls to nothing.
+    fs::remove_all(stage);
+    ASSERT_EQ(run(install_command("install", stage, prefix), scratch).status, 0);
+    const Ran removed = run(install_command("uninstall", stage, prefix), scratch);
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(entries_under(stage), std::set<std::string>{});
+    EXPECT_EQ(entries_under(prefix), other);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }

@@ -4,12 +4,20 @@
 // the sound device received, and what the window showed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -58,6 +66,17 @@ std::vector<uint32_t> captured_frames(const std::string& dir, int* count)
     return pixels;
 }
 
+// The mean difference of two pictures, per colour channel.
+double mean_difference(std::vector<uint32_t>::const_iterator a, std::vector<uint32_t>::const_iterator b, size_t pixels)
+{
+    int64_t sum = 0;
+    for (size_t i = 0; i < pixels; i++)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(static_cast<int>((a[static_cast<ptrdiff_t>(i)] >> shift) & 0xFF) -
+                            static_cast<int>((b[static_cast<ptrdiff_t>(i)] >> shift) & 0xFF));
+    return static_cast<double>(sum) / static_cast<double>(pixels * 3);
+}
+
 int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 class Recording : public testing::Test {
@@ -89,10 +108,14 @@ TEST_F(Recording, LosslessRenderIsThePresentedFramesAndTheSameTwice)
     ASSERT_EQ(run(demo, {"--render", "a.mkv", "--frames", std::to_string(FRAMES), "--capture"}), 0) << demo->stderr_text();
     const std::string said = demo->stderr_text();
     EXPECT_NE(said.find("300 of 300 frames, 100 %"), std::string::npos) << said;
-    EXPECT_EQ(demo->stdout_text(), "Recording: a.mkv (ffv1 + flac)\n");
+    EXPECT_EQ(demo->stdout_text(), "Recording: a.mkv (256 x 256, ffv1 + flac)\n");
+    // The summary: the file, its frames, its length, its size.
+    EXPECT_NE(said.find("quondemo: a.mkv: 300 frames, "), std::string::npos) << said;
 
     const std::string file = dir + "/a.mkv";
     EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "codec_name"), "ffv1");
+    // A nominal 40 frames a second, so that a converter makes a 40-frame file.
+    EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "r_frame_rate"), "40/1");
     EXPECT_EQ(ffmpeg_tools::probe(file, "a:0", "codec_name"), "flac");
     EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "nb_read_frames"), std::to_string(FRAMES));
     constexpr int BLOCKS = FRAMES - SOUNDLESS_FRAMES;
@@ -166,62 +189,314 @@ TEST_F(Recording, LiveRecordHoldsWhatWasPresentedAndPlayed)
     EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), played.begin())) << "the render's music is not the music played";
 }
 
-TEST_F(Recording, EveryContainerPlaysWithItsCodecs)
+// The lossy containers at a constant rate and scaled: the default x 4 at 40
+// frames a second, or the --zoom and --fps given; as many frames as the
+// sound's length holds at that rate, and as long as the sound.
+TEST_F(Recording, EveryContainerPlaysWithItsCodecsAtItsSizeAndRate)
 {
     constexpr int FRAMES = 150;
     const struct {
         const char* file;
-        const char* codecs;
+        std::vector<std::string> extra;
+        const char* line;
         const char* video;
         const char* audio;
+        int size, fps;
     } cases[] = {
-        {"a.mp4", "libx264 + aac", "h264", "aac"},
-        {"a.webm", "libvpx-vp9 + libvorbis", "vp9", "vorbis"},
+        {"a.mp4", {}, "1024 x 1024, libx264 + aac", "h264", "aac", 1024, 40},
+        {"a.webm", {"--zoom", "2", "--fps", "25"}, "512 x 512, libvpx-vp9 + libvorbis", "vp9", "vorbis", 512, 25},
     };
     for (const auto& c : cases) {
+        std::vector<std::string> args = {"--render", c.file, "--frames", std::to_string(FRAMES)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
         std::unique_ptr<e2e::Demo> demo;
-        ASSERT_EQ(run(demo, {"--render", c.file, "--frames", std::to_string(FRAMES)}), 0) << demo->stderr_text();
-        EXPECT_EQ(demo->stdout_text(), std::string("Recording: ") + c.file + " (" + c.codecs + ")\n");
+        ASSERT_EQ(run(demo, args), 0) << demo->stderr_text();
+        EXPECT_EQ(demo->stdout_text(), std::string("Recording: ") + c.file + " (" + c.line + ")\n");
         const std::string file = dir + "/" + c.file;
+        EXPECT_EQ(ffmpeg_tools::decode_errors(file), "") << c.file;
         EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "codec_name"), c.video);
         EXPECT_EQ(ffmpeg_tools::probe(file, "a:0", "codec_name"), c.audio);
-        EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "nb_read_frames"), std::to_string(FRAMES)) << c.file;
-        EXPECT_NEAR(ffmpeg_tools::sound_end(file), (FRAMES - SOUNDLESS_FRAMES) * BLOCK_SECONDS, BLOCK_SECONDS) << c.file;
+        EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "width"), std::to_string(c.size)) << c.file;
+        EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "height"), std::to_string(c.size)) << c.file;
+        EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "r_frame_rate"), std::to_string(c.fps) + "/1") << c.file;
+        const int64_t samples = int64_t{FRAMES - SOUNDLESS_FRAMES} * BLOCK;
+        const int64_t slots = (samples * c.fps + 44099) / 44100;
+        EXPECT_EQ(ffmpeg_tools::probe(file, "v:0", "nb_read_frames"), std::to_string(slots)) << c.file;
+        const std::vector<double> times = ffmpeg_tools::frame_times(file);
+        ASSERT_EQ(times.size(), static_cast<size_t>(slots)) << c.file;
+        for (size_t i = 1; i < times.size(); i++)
+            ASSERT_NEAR(times[i] - times[i - 1], 1.0 / c.fps, 1e-3) << c.file << " frame " << i;
+        const double sound = static_cast<double>(samples) / 44100;
+        // (WebM keeps no stream lengths: its length is the video's, at most a frame more.)
+        EXPECT_NEAR(ffmpeg_tools::sound_end(file), sound, std::max(BLOCK_SECONDS, 1.0 / c.fps)) << c.file;
+        EXPECT_NEAR(times.back() + 1.0 / c.fps - times.front(), sound, 1.0 / c.fps) << c.file;
+        EXPECT_NE(demo->stderr_text().find(std::string("quondemo: ") + c.file + ": " + std::to_string(slots) + " frames, "),
+                  std::string::npos)
+            << demo->stderr_text();
     }
 }
 
+// A GIF: the pictures alone, said in one line, at 50 frames a second; each
+// frame is the one on screen at its moment (the lossless render's frame at
+// that time), in that frame's colours wherever it has no more than a
+// palette holds.
+TEST_F(Recording, GifHoldsThePicturesInTheirColours)
+{
+    constexpr int FRAMES = 120;
+    std::unique_ptr<e2e::Demo> demo;
+    ASSERT_EQ(run(demo, {"--render", "a.gif", "--frames", std::to_string(FRAMES), "--zoom", "1", "--fps", "50"}), 0)
+        << demo->stderr_text();
+    EXPECT_EQ(demo->stdout_text(),
+              "Recording: a.gif (256 x 256, gif)\nquondemo: a GIF holds no sound: a.gif has the pictures only\n");
+    ASSERT_EQ(run(demo, {"--render", "a.mkv", "--frames", std::to_string(FRAMES)}), 0) << demo->stderr_text();
+    const std::string gif = dir + "/a.gif", mkv = dir + "/a.mkv";
+    EXPECT_EQ(ffmpeg_tools::decode_errors(gif), "");
+    EXPECT_EQ(ffmpeg_tools::probe(gif, "a", "codec_name"), "");
+    const std::vector<uint32_t> shown = ffmpeg_tools::decode_frames(gif);
+    const std::vector<uint32_t> presented = ffmpeg_tools::decode_frames(mkv);
+    const std::vector<double> at = ffmpeg_tools::frame_times(mkv);
+    const size_t pixels = 256 * 256;
+    ASSERT_EQ(presented.size(), at.size() * pixels);
+    const size_t slots = shown.size() / pixels;
+    EXPECT_EQ(slots, static_cast<size_t>((int64_t{FRAMES - SOUNDLESS_FRAMES} * BLOCK * 50 + 44099) / 44100));
+    int compared = 0;
+    for (size_t i = 0; i < slots; i++) {
+        const double t = static_cast<double>(i) / 50;
+        size_t frame = 0;
+        bool near_a_change = false;   // Matroska's millisecond stamps cannot tell
+        for (size_t f = 0; f < at.size(); f++) {
+            if (at[f] <= t + 1e-9) frame = f;
+            near_a_change |= std::abs(at[f] - t) < 0.0011;
+        }
+        if (near_a_change) continue;
+        // Frames of a thousand colours come back through their palette:
+        // near the frame on screen, and nearer it than to its neighbours.
+        const auto picture = [&](size_t f) { return presented.begin() + static_cast<ptrdiff_t>(f * pixels); };
+        const auto gif_frame = shown.begin() + static_cast<ptrdiff_t>(i * pixels);
+        const double distance = mean_difference(picture(frame), gif_frame, pixels);
+        EXPECT_LT(distance, 2.0) << "GIF frame " << i << " is far from the frame on screen (" << frame << ")";
+        for (size_t other : {frame - 1, frame + 1}) {
+            if (other < at.size() && !std::equal(picture(other), picture(other) + static_cast<ptrdiff_t>(pixels), picture(frame))) {
+                EXPECT_LT(distance, mean_difference(picture(other), gif_frame, pixels)) << "GIF frame " << i << " is frame " << other;
+            }
+        }
+        const std::set<uint32_t> colours(picture(frame), picture(frame) + static_cast<ptrdiff_t>(pixels));
+        if (colours.size() <= 256) {
+            EXPECT_TRUE(std::equal(picture(frame), picture(frame) + static_cast<ptrdiff_t>(pixels), gif_frame))
+                << "GIF frame " << i << " of " << colours.size() << " colours is not the frame on screen (" << frame << ")";
+        }
+        compared++;
+    }
+    EXPECT_GT(compared, static_cast<int>(slots) / 2);
+}
+
 // Refused before anything starts: no window is asked for (the display named
-// is served by nobody, which would end in status 1), one line, status 2.
+// is served by nobody, which would end in status 1), status 2, and nothing
+// on the disk changes. Refusals of the file take one line; option clashes
+// point to --help in a second.
 TEST_F(Recording, BadRequestsFailBeforeAnythingStarts)
 {
     std::fclose(std::fopen((dir + "/plain").c_str(), "w"));
+    std::ofstream(dir + "/kept.mkv") << "an earlier recording";
+    ASSERT_EQ(mkfifo((dir + "/fifo.mkv").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         const char* says;
         int lines;
     } cases[] = {
         {{"--render", "x.xyz", "--frames", "10"}, "unknown video file extension", 1},
-        {{"--record", "x.gif"}, "takes no sound", 1},
+        {{"--record", "x.wav"}, "takes no video", 1},
         {{"--render", "missing/x.mkv", "--frames", "10"}, "No such file or directory", 1},
         {{"--record", "plain/x.mkv"}, "Not a directory", 1},
+        {{"--render", "kept.mkv", "--frames", "10"}, "'kept.mkv': the file exists (--overwrite replaces it)", 1},
+        {{"--record", "kept.mkv"}, "'kept.mkv': the file exists (--overwrite replaces it)", 1},
+        {{"--render", "tcp://127.0.0.1:9/x.mkv", "--frames", "10"}, "a URL; a recording goes to a file", 1},
+        {{"--record", "http://127.0.0.1:9/x.mp4"}, "a URL; a recording goes to a file", 1},
+        {{"--render", "fifo.mkv", "--frames", "10"}, "'fifo.mkv': a FIFO (named pipe), not a file", 1},
+        {{"--render", "/dev/null", "--frames", "10"}, "'/dev/null': a device, not a file", 1},
+        {{"--render", ".", "--frames", "10"}, "'.': a folder, not a file", 1},
+        {{"--render", "x.gif", "--frames", "10", "--fps", "40"}, "hundredths of a second", 1},
         {{"--render", "x.mkv"}, "--render needs --frames N or --passes N", 2},
         {{"--render", "x.mkv", "--frames", "5", "--passes", "1"}, "exclude each other", 2},
         {{"--record", "x.mkv", "--render", "y.mkv", "--frames", "5"}, "--record and --render exclude each other", 2},
         {{"--frames", "5"}, "go with --render", 2},
+        {{"--render", "x.mkv", "--frames", "5", "--fullscreen"}, "--fullscreen has no window to fill in --render", 2},
+        {{"--render", "x.mkv", "--frames", "5", "--sound", "none"}, "--sound has no sound device to choose", 2},
+        {{"--render", "x.mkv", "--frames", "5", "--alsa-device", "hw:0"}, "--alsa-device has no sound device", 2},
+        {{"--render", "x.mkv", "--frames", "5", "--fps", "30"}, "a .mkv keeps every frame", 2},
+        {{"--overwrite"}, "--overwrite goes with --record or --render", 2},
+        {{"--fps", "30"}, "--fps goes with --record or --render", 2},
+        {{"--render", "x.mkv", "--frames", "+5"}, "bad value '+5' for option '--frames'", 2},
     };
+    auto entries = [&] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.path().filename() != "" ? 1 : 0;
+        return n;
+    };
+    std::unique_ptr<e2e::Demo> demo;
+    EXPECT_EQ(run(demo, {"--frames", "x"}, 30s), 2);   // the harness's own files are there too
+    const size_t before = entries();
     for (const auto& c : cases) {
-        std::unique_ptr<e2e::Demo> demo;
         EXPECT_EQ(run(demo, c.args, 30s), 2) << c.args[1];
         const std::string said = demo->stderr_text();
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(line_count(said), c.lines) << said;
         EXPECT_EQ(demo->stdout_text(), "") << c.args[1];
         EXPECT_FALSE(std::filesystem::exists(dir + "/x.mkv"));
+        EXPECT_EQ(e2e::read_file(dir + "/kept.mkv"), "an earlier recording");
+        EXPECT_EQ(entries(), before) << "something was left beside the files";
     }
 }
 
-// A small tmpfs that fills during the recording. Mounting needs root (or
-// the right to it); without it this case cannot be made here.
+// A name with a colon is a file's name; --overwrite replaces a file; a
+// start that fails (no X display) leaves the file that was there whole.
+TEST_F(Recording, NamesAreFilesAndAFailedStartKeepsTheEarlierFile)
+{
+    std::unique_ptr<e2e::Demo> demo;
+    ASSERT_EQ(run(demo, {"--render", "12:30.mkv", "--frames", "400"}), 0) << demo->stderr_text();
+    const std::string earlier = e2e::read_file(dir + "/12:30.mkv");
+    EXPECT_GT(earlier.size(), 20u << 20) << "a recording of some 23 MB";
+    EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/12:30.mkv"), "");
+
+    ASSERT_EQ(run(demo, {"--record", "12:30.mkv", "--overwrite"}), 1);
+    EXPECT_NE(demo->stderr_text().find("cannot open the X display"), std::string::npos) << demo->stderr_text();
+    EXPECT_TRUE(e2e::read_file(dir + "/12:30.mkv") == earlier) << "the earlier recording was touched";
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path() << " was left";
+
+    ASSERT_EQ(run(demo, {"--render", "12:30.mkv", "--frames", "50", "--overwrite"}), 0) << demo->stderr_text();
+    EXPECT_EQ(ffmpeg_tools::probe(dir + "/12:30.mkv", "v:0", "nb_read_frames"), "50");
+}
+
+// Ctrl-C, SIGTERM and SIGHUP during a render finish the file as the end of
+// the render does: its length and its last frames are there, it decodes
+// without an error, the summary says so, and the status tells the signal.
+TEST_F(Recording, ASignalFinishesTheRender)
+{
+    const struct {
+        int number;
+        const char* name;
+        const char* file;
+    } cases[] = {{SIGINT, "SIGINT", "int.mkv"}, {SIGTERM, "SIGTERM", "term.webm"}, {SIGHUP, "SIGHUP", "hup.mp4"}};
+    for (const auto& c : cases) {
+        auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--zoom", "1"},
+                                                std::vector<std::string>{e2e::asan_options("")}, dir);
+        const std::string file = dir + "/" + c.file;
+        // Well into the render: some frames written.
+        for (int i = 0; i < 3000 && demo->stderr_text().find("rendering") == std::string::npos; i++)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(demo->running()) << c.name;
+        kill(demo->pid(), c.number);
+        const e2e::ExitResult result = demo->wait_exit(120s);
+        ASSERT_TRUE(result.exited) << c.name;
+        EXPECT_EQ(result.status, 128 + c.number) << c.name << ": " << demo->stderr_text();
+        const std::string said = demo->stderr_text();
+        EXPECT_NE(said.find(std::string("quondemo: stopped by ") + c.name + ", the recording finished\n"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(std::string("quondemo: ") + c.file + ": "), std::string::npos) << said;
+        EXPECT_EQ(ffmpeg_tools::decode_errors(file), "") << c.name;
+        const std::string duration = ffmpeg_tools::probe(file, "", "duration");
+        ASSERT_NE(duration, "N/A") << c.name;
+        EXPECT_GT(std::stod(duration), 1.0) << c.name;
+        EXPECT_NEAR(ffmpeg_tools::sound_end(file), std::stod(duration), 0.1) << c.name;
+    }
+}
+
+// --gain scales the music of the recording: 0 leaves the stream as it is
+// (a render without it), G dB gives each sample times 10^(G/20), rounded
+// and held at the 16-bit limits.
+TEST_F(Recording, GainScalesTheRecordedMusic)
+{
+    constexpr int FRAMES = 200;
+    std::unique_ptr<e2e::Demo> demo;
+    ASSERT_EQ(run(demo, {"--render", "plain.mkv", "--frames", std::to_string(FRAMES)}), 0) << demo->stderr_text();
+    const std::vector<int16_t> plain = ffmpeg_tools::decode_sound(dir + "/plain.mkv");
+    ASSERT_EQ(plain.size(), static_cast<size_t>((FRAMES - SOUNDLESS_FRAMES) * BLOCK));
+    for (const int gain : {0, 30, -7}) {
+        const std::string name = "gain" + std::to_string(gain) + ".mkv";
+        ASSERT_EQ(run(demo, {"--render", name, "--frames", std::to_string(FRAMES), "--gain", std::to_string(gain)}), 0)
+            << demo->stderr_text();
+        const std::vector<int16_t> scaled = ffmpeg_tools::decode_sound(dir + "/" + name);
+        ASSERT_EQ(scaled.size(), plain.size()) << gain;
+        const double factor = std::pow(10.0, gain / 20.0);
+        size_t wrong = 0, held = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            const long want = std::clamp<long>(std::lround(plain[i] * factor), -32768, 32767);
+            wrong += scaled[i] != want;
+            held += want == 32767 || want == -32768;
+        }
+        EXPECT_EQ(wrong, 0u) << gain << " dB";
+        if (gain == 30) {
+            EXPECT_GT(held, 0u) << "30 dB holds the peaks at the limits";
+        }
+    }
+}
+
+// The help overlay is on the window, not in the recording nor in a
+// screenshot: with h on and the demo paused, the window differs from the
+// screenshot where the overlay is, and the recording's last frame is the
+// screenshot.
+TEST_F(Recording, TheOverlayStaysOutOfRecordingsAndScreenshots)
+{
+    if (!screenshot_built_in()) GTEST_SKIP() << "this build has no libpng";
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    e2e::Demo demo(server.name(), {"--record", "h.mkv", "--sound", "none"}, {e2e::asan_options("")}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
+    std::this_thread::sleep_for(1500ms);
+    e2e::press_key(server.connection(), window, XK_h);
+    std::this_thread::sleep_for(500ms);
+    e2e::press_key(server.connection(), window, XK_p);
+    std::this_thread::sleep_for(300ms);
+    const auto shown = e2e::window_pixels(server.connection(), window, 256, 256);
+    e2e::press_key(server.connection(), window, XK_s);
+    for (int i = 0; i < 250 && demo.stdout_text().find("Screenshot:") == std::string::npos; i++)
+        std::this_thread::sleep_for(20ms);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    ASSERT_TRUE(demo.wait_exit(30s).exited);
+    const std::vector<uint32_t> screenshot = ffmpeg_tools::decode_frames(dir + "/quon-00001.png");
+    ASSERT_EQ(screenshot.size(), 65536u) << demo.stdout_text();
+    EXPECT_FALSE(screenshot == shown) << "the overlay is in the screenshot, or was not on the window";
+    // The paused frame is among those recorded (Escape's fade-out follows it), as the demo drew it.
+    const std::vector<uint32_t> recorded = ffmpeg_tools::decode_frames(dir + "/h.mkv");
+    ASSERT_GE(recorded.size(), 65536u);
+    bool found = false, overlay = false;
+    for (size_t at = 0; at + 65536 <= recorded.size(); at += 65536) {
+        found |= std::equal(screenshot.begin(), screenshot.end(), recorded.begin() + static_cast<ptrdiff_t>(at));
+        overlay |= std::equal(shown.begin(), shown.end(), recorded.begin() + static_cast<ptrdiff_t>(at));
+    }
+    EXPECT_TRUE(found) << "the frame of the screenshot was not recorded";
+    EXPECT_FALSE(overlay) << "the overlay is in the recording";
+}
+
+// A second Ctrl-C ends the program at once (here while the first one's
+// ending still encodes what was queued); the file that was there stays.
+TEST_F(Recording, ASecondSignalEndsAtOnceAndKeepsTheEarlierFile)
+{
+    std::unique_ptr<e2e::Demo> first;
+    ASSERT_EQ(run(first, {"--render", "a.webm", "--frames", "40", "--zoom", "1"}), 0);
+    const std::string earlier = e2e::read_file(dir + "/a.webm");
+    auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", "a.webm", "--passes", "1", "--overwrite"},
+                                            std::vector<std::string>{e2e::asan_options("")}, dir);
+    for (int i = 0; i < 3000 && demo->stderr_text().find("rendering") == std::string::npos; i++)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(500ms);
+    kill(demo->pid(), SIGINT);
+    std::this_thread::sleep_for(200ms);
+    kill(demo->pid(), SIGINT);
+    const e2e::ExitResult result = demo->wait_exit(60s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 128 + SIGINT);
+    EXPECT_EQ(demo->stderr_text().find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
+    EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+}
+
+// A small tmpfs of the test's own: a process holds a private mount
+// namespace with it, the demo joins that namespace, and the test reads the
+// files through the holder's /proc root. Needs root (or the right to it).
 class FullDisk : public Recording {
 protected:
     void SetUp() override
@@ -230,39 +505,88 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         disk = dir + "/disk";
         std::filesystem::create_directory(disk);
-        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
-        mounted = true;
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(ready[0]);
+            const bool ok = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=6m") == 0;
+            const char answer = ok ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1 || !ok) _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char answer = 'n';
+        if (read(ready[0], &answer, 1) != 1) answer = 'n';
+        close(ready[0]);
+        if (answer != 'y') GTEST_SKIP() << "no private mount namespace with a tmpfs here (needs root)";
     }
     void TearDown() override
     {
-        if (mounted) umount2(disk.c_str(), MNT_DETACH);
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
         Recording::TearDown();
     }
+    // The file on the small disk, as the test sees it.
+    std::string seen(const std::string& name) const
+    {
+        return "/proc/" + std::to_string(holder) + "/root" + disk + "/" + name;
+    }
+    // Runs the demo in the holder's namespace.
+    std::function<void()> on_the_disk() const
+    {
+        const std::string ns = "/proc/" + std::to_string(holder) + "/ns/mnt", work = dir;
+        return [ns, work] {
+            const int fd = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || setns(fd, CLONE_NEWNS) != 0 || chdir(work.c_str()) != 0) _exit(97);
+            close(fd);
+        };
+    }
     std::string disk;
-    bool mounted = false;
+    pid_t holder = -1;
 };
 
-TEST_F(FullDisk, RenderStopsWithOneLineExitsOneAndTheFilePlays)
+// The disk fills: one line, status 1, and a file that decodes without an
+// error to its last whole frame, with its length, in every container.
+TEST_F(FullDisk, RenderStopsWithOneLineExitsOneAndTheFileIsFinished)
 {
-    std::unique_ptr<e2e::Demo> demo;
-    EXPECT_EQ(run(demo, {"--render", disk + "/a.mkv", "--frames", "5000"}), 1);
-    const std::string said = demo->stderr_text();
-    EXPECT_NE(said.find("quondemo: recording stopped: '" + disk + "/a.mkv': No space left on device\n"), std::string::npos) << said;
-    EXPECT_EQ(said.find("5000 of 5000"), std::string::npos);
-    const int frames = std::atoi(ffmpeg_tools::probe(disk + "/a.mkv", "v:0", "nb_read_frames").c_str());
-    EXPECT_GT(frames, 10) << "what was written does not play";
+    for (const char* name : {"a.mkv", "a.mp4", "a.webm"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"--render", disk + "/" + name, "--frames", "5000"};
+        if (std::string(name) == "a.webm") args.insert(args.end(), {"--zoom", "1"});
+        e2e::Demo demo(NOBODY, args, {e2e::asan_options("")}, dir, on_the_disk());
+        const e2e::ExitResult result = demo.wait_exit(300s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1) << demo.stderr_text();
+        const std::string said = demo.stderr_text();
+        EXPECT_NE(said.find("quondemo: recording stopped: '" + disk + "/" + name + "': No space left on device\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("5000 of 5000"), std::string::npos);
+        const std::string file = seen(name);
+        EXPECT_EQ(ffmpeg_tools::decode_errors(file), "") << "what was written does not decode clean";
+        const std::string duration = ffmpeg_tools::probe(file, "", "duration");
+        ASSERT_NE(duration, "N/A");
+        EXPECT_GT(std::stod(duration), 0.5);
+        EXPECT_GT(std::atoi(ffmpeg_tools::probe(file, "v:0", "nb_read_frames").c_str()), 10);
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
 {
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok());
-    e2e::Demo demo(server.name(), {"--record", disk + "/live.mkv"}, {e2e::asan_options("")}, dir);
+    e2e::Demo demo(server.name(), {"--record", disk + "/live.mkv"}, {e2e::asan_options("")}, dir, on_the_disk());
     const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << demo.stderr_text();
     bool stopped = false;
-    for (int i = 0; i < 1500 && !stopped && demo.running(); i++) {
+    for (int i = 0; i < 3000 && !stopped && demo.running(); i++) {
         std::this_thread::sleep_for(20ms);
         stopped = demo.stderr_text().find("recording stopped") != std::string::npos;
     }
@@ -279,8 +603,12 @@ TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
     const e2e::ExitResult result = demo.wait_exit(30s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(line_count(demo.stderr_text()), 1) << demo.stderr_text();
-    EXPECT_GT(std::atoi(ffmpeg_tools::probe(disk + "/live.mkv", "v:0", "nb_read_frames").c_str()), 10);
+    const std::string said = demo.stderr_text();
+    EXPECT_NE(said.find("quondemo: recording stopped: '" + disk + "/live.mkv': No space left on device\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ffmpeg_tools::decode_errors(seen("live.mkv")), "");
+    EXPECT_GT(std::atoi(ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames").c_str()), 10);
 }
 
 // The key s while the demo is paused: the PNG is what the window shows.

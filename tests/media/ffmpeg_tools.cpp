@@ -75,6 +75,11 @@ std::vector<int16_t> decode_sound(const std::string& file)
     return samples;
 }
 
+std::string decode_errors(const std::string& file)
+{
+    return run("(ffprobe -v error -count_frames -show_entries stream=nb_read_frames " + quoted(file) + " 2>&1 >/dev/null)");
+}
+
 std::vector<double> frame_times(const std::string& file)
 {
     std::istringstream lines(run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " + quoted(file)));

@@ -31,6 +31,10 @@ std::vector<uint32_t> decode_frames(const std::string& file);
 // The decoded sound as 16-bit mono samples.
 std::vector<int16_t> decode_sound(const std::string& file);
 
+// What ffprobe says on standard error while it decodes every frame of every
+// stream: empty when the file decodes clean.
+std::string decode_errors(const std::string& file);
+
 // The presentation times (seconds) of the video frames, in order.
 std::vector<double> frame_times(const std::string& file);
 

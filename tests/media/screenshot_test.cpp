@@ -71,3 +71,41 @@ TEST_F(Screenshots, AFolderThatCannotBeWrittenSaysSoAndLeavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The key pressed again and again where nothing can be written: the
+// system's reason once, again only when it changes, and again after a
+// screenshot that worked.
+TEST_F(Screenshots, AFailingKeySaysTheReasonOnceAndAgainWhenItChanges)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    char name[32] = {};
+    auto take_in = [&](const std::string& folder, int times) {
+        std::filesystem::current_path(folder);
+        testing::internal::CaptureStderr();
+        bool any = false;
+        for (int i = 0; i < times; i++) any |= screenshot_take(image, name, sizeof name);
+        std::string said = testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(before);
+        return std::make_pair(any, said);
+    };
+    // sysfs refuses new files even to root; /proc has no such name at all.
+    const auto [sys_took, sys_said] = take_in("/sys", 3);
+    EXPECT_FALSE(sys_took);
+    EXPECT_EQ(sys_said, std::string("quondemo: cannot write '") + name + "': Permission denied\n");
+    const auto [again_took, again_said] = take_in("/sys", 2);
+    EXPECT_EQ(again_said, "") << "the same reason said twice";
+    const auto [proc_took, proc_said] = take_in("/proc", 2);
+    EXPECT_EQ(proc_said, std::string("quondemo: cannot write '") + name + "': No such file or directory\n");
+    const auto [dir_took, dir_said] = take_in(dir, 1);
+    EXPECT_TRUE(dir_took);
+    EXPECT_EQ(dir_said, "");
+    const auto [later_took, later_said] = take_in("/proc", 1);
+    EXPECT_EQ(later_said, std::string("quondemo: cannot write '") + name + "': No such file or directory\n");
+    (void)again_took;
+    (void)proc_took;
+    (void)later_took;
+}
+
+}  // namespace
