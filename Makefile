@@ -10,9 +10,15 @@ PREFIX ?= /usr/local
 RUN_PACKAGES  = build-essential cmake libx11-dev libxext-dev pkg-config libasound2-dev libpng-dev \
                 libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils \
+                $(WEB_TEST_PACKAGES)
+# The browser build, and the browser its tests drive (Debian's python3-selenium
+# is seen by Debian's /usr/bin/python3; googletest is the source the wasm
+# tests build).
+WEB_PACKAGES      = cmake make emscripten nodejs
+WEB_TEST_PACKAGES = $(WEB_PACKAGES) googletest chromium chromium-driver python3-selenium
 
-.PHONY: run test build bench install uninstall deps-run deps-test clean
+.PHONY: run test build web bench install uninstall deps-run deps-test deps-web clean
 
 run: deps-run build
 	build/release/quondemo
@@ -31,6 +37,19 @@ test: deps-test
 	cmake --build build/fuzz -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) --no-tests=ignore
+
+# The browser build into build/web: index.html + quondemo.js + quondemo.wasm
+# for a static server, quondemo.html (one file) to open from disk. Debian's
+# node does not search /usr/share/nodejs, where emscripten's acorn is, and
+# emcmake's emulator flag is one node 20 refuses: both are given here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
+	      -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node -DQUON_WEB_DIR=$(CURDIR)/build/web >/dev/null
+	$(WEB_ENV) cmake --build build/web-build -j $(JOBS)
+
+deps-web:
+	@tools/install-deps.sh $(WEB_PACKAGES)
 
 bench: deps-test
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null

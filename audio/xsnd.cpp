@@ -7,7 +7,9 @@
 #include "audio/xsnd.h"
 
 #include <fcntl.h>
+#if __has_include(<linux/soundcard.h>)
 #include <linux/soundcard.h>
+#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 
 #include "audio/alsasnd.h"
 #include "audio/sample.h"
+#include "audio/websnd.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the block is written as it lies in memory: 16-bit little-endian");
@@ -87,6 +90,16 @@ SoundDevice* xsnd_open_alsa(const char* name)
     return device;
 }
 
+SoundDevice* xsnd_open_web()
+{
+    SoundDevice* device = xsnd_new_record();
+    if (!device) return nullptr;
+    device->path = "Web Audio";
+    device->web = websnd_open(XSND_BLOCK_LENGTH);
+    if (device->web) xsnd_configure(device);
+    return device;
+}
+
 bool xsnd_has_output(const SoundDevice* device)
 {
     return device && !device->silent && device->block_length > 0;
@@ -114,6 +127,9 @@ SoundDevice* xsnd_open()
     device->stream = fdopen(device->descriptor, "w");
     std::printf("Sound: opened FILE %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(device->stream)));
 
+#ifndef SNDCTL_DSP_SPEED
+    return device;   // no OSS in this C library (the browser's): the device stays unconfigured
+#else
     int format = AFMT_S16_LE;
     const struct {
         unsigned long request;
@@ -141,6 +157,7 @@ SoundDevice* xsnd_open()
     // The first write may block for good; these lines must be out before it.
     std::fflush(stdout);
     return device;
+#endif
 }
 
 // Narrows n elements from `from` into the block at `at`, keeping the low
@@ -192,6 +209,12 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
     if (device->silent) {
         device->total += samples;
+        return;
+    }
+    if (device->web) {
+        const int32_t taken = websnd_write(device->web, device->block, samples, device->stalled ? 0 : XSND_STALL_MS);
+        device->stalled = taken < samples ? 1 : 0;
+        device->total += taken;
         return;
     }
     if (device->alsa) {
@@ -277,6 +300,7 @@ void xsnd_close(SoundDevice** device)
     SoundDevice* d = *device;
     std::free(d->block);
     alsasnd_close(&d->alsa);
+    websnd_close(&d->web);
     // The stream owns the descriptor when there is one.
     if (d->stream)
         std::fclose(d->stream);

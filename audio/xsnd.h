@@ -16,6 +16,7 @@
 #include "base/list.h"
 
 struct AlsaPcm;
+struct WebSound;
 struct Sample;
 
 constexpr int32_t XSND_BLOCK_LENGTH = 1102;
@@ -41,6 +42,7 @@ struct SoundDevice {
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
     int32_t silent;              // 1: no output; every block is taken at once
     AlsaPcm* alsa;               // the ALSA output, when the sound goes that way
+    WebSound* web;               // the browser's Web Audio output, in the browser build
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
@@ -50,6 +52,9 @@ SoundDevice* xsnd_open();
 // (or when it refuses the settings) the record is returned unconfigured, as
 // xsnd_open returns it without /dev/dsp.
 SoundDevice* xsnd_open_alsa(const char* name);
+// The same device played through the page's Web Audio (the browser build);
+// unconfigured where there is none.
+SoundDevice* xsnd_open_web();
 // True when the device takes blocks: configured, and not silent.
 bool xsnd_has_output(const SoundDevice* device);
 // A device without output that takes every block at once, so the queue

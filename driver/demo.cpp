@@ -83,6 +83,9 @@ static SoundDevice* demo_open_sound()
     case SoundChoice::alsa: return xsnd_open_alsa(demo_options.alsa_device);
     case SoundChoice::automatic: break;
     }
+#ifdef __EMSCRIPTEN__
+    return xsnd_open_web();   // the page's Web Audio is the browser's only device
+#endif
     SoundDevice* oss = xsnd_open();
     if (!oss || xsnd_has_output(oss)) return oss;
     xsnd_close(&oss);

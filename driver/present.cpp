@@ -62,6 +62,6 @@ void demo_pause_loop()
         xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
-        if (display_settings.demo_paused) usleep(2000);
+        if (display_settings.demo_paused) fps_wait(2000);
     }
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web.h"
+#endif
+
 static double fps_monotonic_now()
 {
     timespec now;
@@ -13,13 +17,19 @@ static double fps_monotonic_now()
     return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_nsec / 1000);
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser a sleep gives the page its turn (usleep would spin there).
+static void fps_usleep(int32_t microseconds) { web_sleep(microseconds); }
+#else
 static void fps_usleep(int32_t microseconds) { usleep(static_cast<useconds_t>(microseconds)); }
+#endif
 
 static double (*fps_now)() = fps_monotonic_now;
 static void (*fps_sleeper)(int32_t) = fps_usleep;
 
 void fps_set_time_source(double (*now)()) { fps_now = now ? now : fps_monotonic_now; }
 void fps_set_sleeper(void (*sleeper)(int32_t)) { fps_sleeper = sleeper ? sleeper : fps_usleep; }
+void fps_wait(int32_t microseconds) { fps_usleep(microseconds); }
 
 FrameClock* fps_new()
 {

@@ -35,3 +35,6 @@ void fps_free(FrameClock** clock);
 // argument restores the default.
 void fps_set_time_source(double (*now)());
 void fps_set_sleeper(void (*sleeper)(int32_t microseconds));
+// A wait outside the pacing (the demo's pause): usleep, or in the browser a
+// sleep that gives the page its turn; the sleeper hook does not touch it.
+void fps_wait(int32_t microseconds);

@@ -19,8 +19,15 @@ namespace {
 constexpr int32_t XDPY_WIDTH = 256;
 constexpr int32_t XDPY_HEIGHT = 256;
 
+// The window's backend: the X server, or the page's canvas in the browser build.
+#ifdef __EMSCRIPTEN__
+const XdpyBackend* const WINDOW_BACKEND = &XDPY_WEB_BACKEND;
+#else
+const XdpyBackend* const WINDOW_BACKEND = &XDPY_X11_BACKEND;
+#endif
+
 struct XdpyFront {
-    const XdpyBackend* backend = &XDPY_X11_BACKEND;
+    const XdpyBackend* backend = WINDOW_BACKEND;
     Display* record = nullptr;
     bool open = false;   // the backend has its connection and window
     bool capture = false;
@@ -58,7 +65,7 @@ void xdpy_use_headless(FrameSink sink, void* user)
     xdpy_headless_set_sink(sink, user);
 }
 
-void xdpy_use_x11() { front.backend = &XDPY_X11_BACKEND; }
+void xdpy_use_x11() { front.backend = WINDOW_BACKEND; }
 
 bool xdpy_is_headless() { return front.backend == &XDPY_HEADLESS_BACKEND; }
 

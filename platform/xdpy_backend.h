@@ -20,6 +20,7 @@ struct XdpyBackend {
 
 extern const XdpyBackend XDPY_X11_BACKEND;
 extern const XdpyBackend XDPY_HEADLESS_BACKEND;
+extern const XdpyBackend XDPY_WEB_BACKEND;   // the browser build's canvas (xdpy_web.cpp)
 
 // The headless backend's sink.
 void xdpy_headless_set_sink(FrameSink sink, void* user);

@@ -21,6 +21,9 @@ struct Glibc {
 // (not glibc, or a static link).
 const Glibc* glibc()
 {
+#ifndef __GLIBC__
+    return nullptr;
+#endif
     static const Glibc found = {
         reinterpret_cast<long (*)()>(dlsym(RTLD_NEXT, "random")),
         reinterpret_cast<void (*)(unsigned)>(dlsym(RTLD_NEXT, "srandom")),

@@ -1,0 +1,60 @@
+// quondemo in the browser: the demo on the page (web/shell.html), with the
+// frames and the music of the native program.
+//
+// The page may ask for the scene check instead (its address ends in
+// ?check): the nine scenes one after another, each from seed 1 and without
+// a sound device, as the frame-hash test runs them, unpaced, while the page
+// hashes every frame its canvas shows.
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "driver/demo.h"
+#include "driver/options.h"
+#include "driver/render.h"
+#include "platform/fps.h"
+
+namespace {
+
+EM_JS(int, page_wants_check, (), { return Module.quonCheck ? 1 : 0; });
+// The scene whose frames follow; null when the check is over.
+EM_JS(void, page_check_scene, (const char* name), { Module.quonCheckScene(name ? UTF8ToString(name) : null); });
+
+void no_sleep(int32_t) {}
+
+void run_check()
+{
+    demo_options.sound = SoundChoice::oss;   // none in a browser: the music stands, as headless
+    fps_set_sleeper(no_sleep);
+    demo_start();
+    const struct {
+        const char* name;
+        void (*scene)();
+    } scenes[] = {
+        {"stars", scene_stars_light_8}, {"sort", scene_sort},
+        {"finite state", scene_finite_state}, {"scroll", scene_scroll},
+        {"clouds", scene_clouds}, {"music mix show", scene_music_mix_show},
+        {"aquarella", scene_aquarella}, {"height field", scene_height_field},
+        {"3d balls", scene_3d_balls},
+    };
+    for (const auto& s : scenes) {
+        srand(1);
+        srandom(1);
+        page_check_scene(s.name);
+        s.scene();
+    }
+    page_check_scene(nullptr);
+}
+
+}  // namespace
+
+int main()
+{
+    // Keeps the presented frame for the key s.
+    if (!render_prepare(demo_options)) return 2;
+    if (page_wants_check()) {
+        run_check();
+        return 0;
+    }
+    demo_main();
+}
