@@ -27,16 +27,19 @@ build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/release -j $(JOBS) --target quondemo
 
-# Sanitizer build (ASan + UBSan, -Werror) of every test, then the bounded
-# fuzz runs in a clang build of their own.
-test: deps-test
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_SANITIZE=ON >/dev/null
+# Sanitizer build (ASan + UBSan, -Werror) of every test (the browser's in
+# headless Chromium among them, over the pages of `make web`), then the
+# bounded fuzz runs in a clang build of their own, then the wasm frame-hash
+# test under node.
+test: deps-test web
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_SANITIZE=ON -DQUON_WEB_PAGES=$(CURDIR)/build/web >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_FUZZ=ON \
 	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build build/fuzz -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) --no-tests=ignore
+	$(WEB_ENV) ctest --test-dir build/web-build --output-on-failure
 
 # The browser build into build/web: index.html + quondemo.js + quondemo.wasm
 # for a static server, quondemo.html (one file) to open from disk. Debian's

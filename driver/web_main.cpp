@@ -20,6 +20,11 @@ EM_JS(int, page_wants_check, (), { return Module.quonCheck ? 1 : 0; });
 // The scene whose frames follow; null when the check is over.
 EM_JS(void, page_check_scene, (const char* name), { Module.quonCheckScene(name ? UTF8ToString(name) : null); });
 
+// The page reads the scene's title from here (a reader of the page, or a test).
+EM_JS(void, page_know_title, (const char* const* title), {
+    Module.quon.title = function () { return UTF8ToString(HEAPU32[title >> 2]); };
+});
+
 void no_sleep(int32_t) {}
 
 void run_check()
@@ -52,9 +57,10 @@ int main()
 {
     // Keeps the presented frame for the key s.
     if (!render_prepare(demo_options)) return 2;
+    page_know_title(&current_title);
     if (page_wants_check()) {
         run_check();
-        return 0;
+        std::exit(0);   // after the page's turns, main's own return does not end the run
     }
     demo_main();
 }
