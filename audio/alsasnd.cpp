@@ -1,29 +1,39 @@
-// ALSASND: the ALSA PCM output (see alsasnd.h).
+// ALSASND: the ALSA PCM output (see alsasnd.h), and the sound device's
+// output table entry over it.
 //
 // The PCM is opened and kept non-blocking, so that neither the open nor a
 // device that stops taking data can hold the frame loop: a write waits for
-// room with snd_pcm_wait, bounded by the caller's limit. ALSA's own error
-// messages are silenced; the one line of each outcome is ours.
+// room with snd_pcm_wait, bounded by the caller's limit. A device that
+// refuses the demo's format is opened again through ALSA's plug layer,
+// which converts rate, channels and format. ALSA's own error messages are
+// silenced; the one line of each outcome is ours.
 #include "audio/alsasnd.h"
 
 #include <cstdio>
+
+#include "audio/xsnd_output.h"
 
 #ifdef QUON_HAVE_ALSA
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 struct AlsaPcm {
-    snd_pcm_t* handle;   // null once the device has gone
+    snd_pcm_t* handle;   // null while the device is away
     char* name;          // a copy of the name it was opened by
     AlsaGranted granted;
     AlsaPcm* next;       // the open PCMs, closed at exit
+    int32_t block;       // frames a write
+    bool converted;      // through the plug layer
+    std::chrono::steady_clock::time_point lost_at;   // when it went away, or was last tried
 };
 
 static AlsaPcm* alsasnd_open_list = nullptr;
@@ -65,11 +75,66 @@ static int alsasnd_configure(snd_pcm_t* handle, int32_t block, AlsaGranted* gran
     snd_pcm_hw_params_get_rate(hw, &rate, &dir);
     snd_pcm_hw_params_get_period_size(hw, &period, &dir);
     snd_pcm_hw_params_get_buffer_size(hw, &buffer);
+    // Playing starts with the first block queued, and a wait ends as soon as
+    // a block fits, not when the buffer has drained.
+    snd_pcm_sw_params_t* sw;
+    snd_pcm_sw_params_alloca(&sw);
+    const snd_pcm_uframes_t one = std::min<snd_pcm_uframes_t>(static_cast<snd_pcm_uframes_t>(block), buffer);
+    if ((err = snd_pcm_sw_params_current(handle, sw)) < 0 ||
+        (err = snd_pcm_sw_params_set_start_threshold(handle, sw, one)) < 0 ||
+        (err = snd_pcm_sw_params_set_avail_min(handle, sw, one)) < 0 || (err = snd_pcm_sw_params(handle, sw)) < 0)
+        return err;
     unsigned int channels = 1;
     snd_pcm_hw_params_get_channels(hw, &channels);
     *granted = {static_cast<int32_t>(rate), static_cast<int32_t>(channels), static_cast<int32_t>(period),
                 static_cast<int32_t>(buffer)};
     return 0;
+}
+
+// `name` as the plug layer's slave: ALSA's own conversions in front of it.
+// Empty when the name cannot be quoted.
+static std::string alsasnd_plug_name(const char* name)
+{
+    if (std::strchr(name, '"')) return "";
+    return std::string("plug:\"") + name + "\"";
+}
+
+// Opens `name` and asks for the demo's format; when the device refuses it,
+// opens it again through the plug layer. 0, or the error (of the open when
+// the device is not there, of the settings when it refused them);
+// *refused says which.
+static int alsasnd_try(AlsaPcm* pcm, bool* refused)
+{
+    *refused = false;
+    snd_pcm_t* handle = nullptr;
+    int err = snd_pcm_open(&handle, pcm->name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (err < 0) return err;
+    if ((err = alsasnd_configure(handle, pcm->block, &pcm->granted)) == 0) {
+        pcm->handle = handle;
+        pcm->converted = false;
+        return 0;
+    }
+    snd_pcm_close(handle);
+    *refused = true;
+    const std::string plug = alsasnd_plug_name(pcm->name);
+    if (plug.empty() || snd_pcm_open(&handle, plug.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return err;
+    if (alsasnd_configure(handle, pcm->block, &pcm->granted) < 0) {
+        snd_pcm_close(handle);
+        return err;
+    }
+    pcm->handle = handle;
+    pcm->converted = true;
+    return 0;
+}
+
+// What the device granted, after `how`.
+static void alsasnd_say_granted(const AlsaPcm* pcm, const char* how)
+{
+    const AlsaGranted& g = pcm->granted;
+    std::printf("Sound: ALSA device %s%s%s, rate=%d channels=%d period=%d buffer=%d frames (%.2f ms)\n", pcm->name,
+                how, pcm->converted ? " (through ALSA's plug layer: it refused 44100 Hz mono S16_LE)" : "",
+                g.rate, g.channels, g.period, g.buffer, g.rate > 0 ? 1000.0 * g.buffer / g.rate : 0.0);
+    std::fflush(stdout);
 }
 
 AlsaPcm* alsasnd_open(const char* name, int32_t block)
@@ -78,37 +143,33 @@ AlsaPcm* alsasnd_open(const char* name, int32_t block)
     // A file plugin writing into a pipe whose reader has gone must fail our
     // writes, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    snd_pcm_t* handle = nullptr;
-    int err = snd_pcm_open(&handle, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) {
-        std::printf("Sound: no ALSA device %s (%s), running silent\n", name, snd_strerror(err));
-        std::fflush(stdout);
-        return nullptr;
-    }
-    AlsaGranted granted = {};
-    if ((err = alsasnd_configure(handle, block, &granted)) < 0) {
-        std::printf("Sound: ALSA device %s refused 44100 Hz mono S16_LE (%s), running silent\n", name,
-                    snd_strerror(err));
-        std::fflush(stdout);
-        snd_pcm_close(handle);
-        return nullptr;
-    }
     AlsaPcm* pcm = static_cast<AlsaPcm*>(std::calloc(1, sizeof(AlsaPcm)));
     char* copy = strdup(name);
     if (!pcm || !copy) {
         std::free(pcm);
         std::free(copy);
-        snd_pcm_close(handle);
         return nullptr;
     }
-    *pcm = {handle, copy, granted, alsasnd_open_list};
+    pcm->name = copy;
+    pcm->block = block;
+    bool refused = false;
+    const int err = alsasnd_try(pcm, &refused);
+    if (err < 0) {
+        if (refused)
+            std::printf("Sound: ALSA device %s refused 44100 Hz mono S16_LE (%s), running silent\n", name,
+                        snd_strerror(err));
+        else
+            std::printf("Sound: no ALSA device %s (%s), running silent\n", name, snd_strerror(err));
+        std::fflush(stdout);
+        std::free(copy);
+        std::free(pcm);
+        return nullptr;
+    }
     static bool at_exit = std::atexit(alsasnd_close_all) == 0;
     (void)at_exit;
+    pcm->next = alsasnd_open_list;
     alsasnd_open_list = pcm;
-    std::printf("Sound: ALSA device %s, rate=%d channels=%d period=%d buffer=%d frames (%.2f ms)\n", name,
-                granted.rate, granted.channels, granted.period, granted.buffer,
-                granted.rate > 0 ? 1000.0 * granted.buffer / granted.rate : 0.0);
-    std::fflush(stdout);
+    alsasnd_say_granted(pcm, "");
     return pcm;
 }
 
@@ -124,11 +185,26 @@ static void alsasnd_lose(AlsaPcm* pcm, int err)
     std::fflush(stdout);
     snd_pcm_close(pcm->handle);
     pcm->handle = nullptr;
+    pcm->lost_at = std::chrono::steady_clock::now();
+}
+
+// A device that went away (a headset pulled out) is looked for again every
+// ALSASND_RETRY_MS, so that one plugged back in plays again.
+static bool alsasnd_back(AlsaPcm* pcm)
+{
+    if (!pcm || pcm->handle || !pcm->name) return pcm && pcm->handle;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - pcm->lost_at < std::chrono::milliseconds(ALSASND_RETRY_MS)) return false;
+    pcm->lost_at = now;
+    bool refused = false;
+    if (alsasnd_try(pcm, &refused) < 0) return false;
+    alsasnd_say_granted(pcm, " is back");
+    return true;
 }
 
 int32_t alsasnd_write(AlsaPcm* pcm, const int16_t* samples, int32_t count, int32_t wait_ms)
 {
-    if (alsasnd_lost(pcm)) return 0;
+    if (!alsasnd_back(pcm)) return 0;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
     int32_t done = 0, recovered = 0;
@@ -193,3 +269,32 @@ void alsasnd_close(AlsaPcm** pcm)
 }
 
 #endif
+
+// The sound device's ALSA output: the blocks go to the PCM; a device that
+// makes no room in time is stalled, one that has gone leaves its blocks to
+// the front's clock until it is back.
+static int32_t alsa_output_write(SoundDevice* device, const int16_t* samples, int32_t count)
+{
+    const int32_t taken = alsasnd_write(device->alsa, samples, count, device->stalled ? 0 : XSND_STALL_MS);
+    device->stalled = taken < count && !alsasnd_lost(device->alsa) ? 1 : 0;
+    return taken;
+}
+
+static void alsa_output_close(SoundDevice* device) { alsasnd_close(&device->alsa); }
+
+const SoundOutput XSND_ALSA_OUTPUT = {"alsa", alsa_output_write, alsa_output_close};
+
+SoundDevice* xsnd_open_alsa(const char* name)
+{
+    SoundDevice* device = xsnd_new_record(&XSND_ALSA_OUTPUT);
+    if (!device) return nullptr;
+    device->alsa = alsasnd_open(name, XSND_BLOCK_LENGTH);
+    device->path = alsasnd_name(device->alsa);
+    if (!device->alsa) return device;
+    const AlsaGranted granted = alsasnd_granted(device->alsa);
+    device->rate = granted.rate;
+    device->stereo = granted.channels - 1;
+    device->device_block_size = granted.period * 2;
+    xsnd_configure(device);
+    return device;
+}

@@ -2,15 +2,20 @@
 //
 // Opens a PCM device by name (any ALSA name: "default", "hw:1", a plugin of
 // the user's configuration) for 44100 Hz mono signed 16-bit little-endian
-// playback with a small buffer of about four blocks, and hands it blocks.
-// An underrun or a suspend is recovered quietly; a device that goes away is
-// closed with one line and takes nothing from then on. What is played, and
-// when, is the XSND module's; this is only the final write.
+// playback with a small buffer of about four blocks, and hands it blocks. A
+// device that takes another format is opened through ALSA's plug layer,
+// which converts. An underrun or a suspend is recovered quietly; a device
+// that goes away is closed with one line and takes nothing until it is
+// found again (looked for every ALSASND_RETRY_MS, said in one line). What
+// is played, and when, is the XSND module's; this is only the final write.
 #pragma once
 
 #include <cstdint>
 
 struct AlsaPcm;   // the open PCM and what it granted
+
+// How often a device that went away is looked for again.
+constexpr int32_t ALSASND_RETRY_MS = 5000;
 
 struct AlsaGranted {
     int32_t rate;       // frames per second
@@ -33,7 +38,7 @@ const char* alsasnd_name(const AlsaPcm* pcm);
 // all. Returns the samples it took: fewer when the device made no room in
 // time, none once it has gone.
 int32_t alsasnd_write(AlsaPcm* pcm, const int16_t* samples, int32_t count, int32_t wait_ms);
-// True once the device has gone away (it is closed then).
+// True while the device is away (it is closed then).
 bool alsasnd_lost(const AlsaPcm* pcm);
 
 void alsasnd_close(AlsaPcm** pcm);

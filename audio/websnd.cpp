@@ -1,82 +1,66 @@
-#include "audio/websnd.h"
-
-#include <cstdlib>
-
-#ifdef __EMSCRIPTEN__
+// The Web Audio output, in the browser build: an AudioWorklet at 44100 Hz,
+// mono, fed with the device's blocks through its message port (the page's
+// half is web/audio.js, the worklet web/worklet.js). The worklet plays them
+// from a queue and says each time it has played one, so a block waits
+// while the worklet holds four (about 100 ms, as ALSA's buffer), at most
+// the stall limit, and the browser's audio clock paces the demo as a sound
+// card does. Browsers keep a page's audio suspended until its first click
+// or key: until then every block is dropped at once, as a stalled device's,
+// and the page says "click or press a key for sound".
 #include <emscripten.h>
-#endif
 
-#ifdef __EMSCRIPTEN__
-
-struct WebSound {
-    int32_t block;
-    int64_t written;   // blocks handed over, taken or dropped: the stream's block number
-};
+#include "audio/xsnd_output.h"
 
 namespace {
 
-constexpr int32_t QUEUED_BLOCKS = 4;   // about 100 ms ahead of the speaker
-constexpr int32_t ROOM_POLL_MS = 2;
+constexpr int32_t QUEUED_BLOCKS = 4;
 
-// 0: no Web Audio; 1: audio not running yet (no gesture, or the worklet
-// still loading); 2: running.
+double stream_blocks = 0;   // blocks handed to the output, played or dropped: the stream's block number
+
+// 0: no Web Audio; 1: the page's audio exists.
 EM_JS(int, page_audio_open, (), { return Module.quonAudioOpen(); });
+// 0: closed (gone); 1: not playing yet (suspended, or the worklet loading); 2: playing.
 EM_JS(int, page_audio_state, (), { return Module.quonAudioState(); });
-EM_JS(int, page_audio_queued, (), { return Module.quonAudioQueued(); });
+// Waits, the page running, until the worklet holds fewer than `limit`
+// blocks (true) or `ms` have passed (false).
+EM_ASYNC_JS(int, page_audio_room, (int limit, int ms), { return await Module.quonAudioRoom(limit, ms); });
 EM_JS(void, page_audio_send, (const int16_t* samples, int count, double index), {
     Module.quonAudioSend(HEAP16.slice(samples >> 1, (samples >> 1) + count), index);
 });
 EM_JS(void, page_audio_close, (), { Module.quonAudioClose(); });
-EM_JS(double, page_now_ms, (), { return performance.now(); });
-// The page runs while the demo waits for room.
-EM_ASYNC_JS(void, page_sleep_ms, (int milliseconds), {
-    await new Promise(resolve => setTimeout(resolve, milliseconds));
-});
 
-}  // namespace
-
-bool websnd_built_in() { return true; }
-
-WebSound* websnd_open(int32_t block)
+int32_t web_write(SoundDevice* device, const int16_t* samples, int32_t count)
 {
-    if (!page_audio_open()) return nullptr;
-    WebSound* sound = static_cast<WebSound*>(std::calloc(1, sizeof(WebSound)));
-    if (sound) sound->block = block;
-    return sound;
-}
-
-int32_t websnd_write(WebSound* sound, const int16_t* samples, int32_t count, int32_t wait_ms)
-{
-    if (!sound || count <= 0) return 0;
-    const double index = static_cast<double>(sound->written++);
-    if (page_audio_state() != 2) return 0;
-    const double give_up = page_now_ms() + wait_ms;
-    while (page_audio_queued() >= QUEUED_BLOCKS) {
-        if (page_now_ms() >= give_up) return 0;
-        page_sleep_ms(ROOM_POLL_MS);
+    const double index = stream_blocks++;
+    switch (page_audio_state()) {
+    case 0:   // closed under us: the front's clock keeps the pace
+        device->stalled = 0;
+        return 0;
+    case 1:
+        device->stalled = 1;
+        return 0;
+    default: break;
     }
+    if (!page_audio_room(QUEUED_BLOCKS, device->stalled ? 0 : XSND_STALL_MS)) {
+        device->stalled = 1;
+        return 0;
+    }
+    device->stalled = 0;
     page_audio_send(samples, count, index);
     return count;
 }
 
-void websnd_close(WebSound** sound)
+void web_close(SoundDevice*) { page_audio_close(); }
+
+}  // namespace
+
+const SoundOutput XSND_WEB_OUTPUT = {"web audio", web_write, web_close};
+
+SoundDevice* xsnd_open_web()
 {
-    if (!sound || !*sound) return;
-    page_audio_close();
-    std::free(*sound);
-    *sound = nullptr;
+    SoundDevice* device = xsnd_new_record(&XSND_WEB_OUTPUT);
+    if (!device) return nullptr;
+    device->path = "Web Audio";
+    if (page_audio_open()) xsnd_configure(device);
+    return device;
 }
-
-#else
-
-struct WebSound {};
-
-bool websnd_built_in() { return false; }
-WebSound* websnd_open(int32_t) { return nullptr; }
-int32_t websnd_write(WebSound*, const int16_t*, int32_t, int32_t) { return 0; }
-void websnd_close(WebSound** sound)
-{
-    if (sound) *sound = nullptr;
-}
-
-#endif

@@ -1,27 +1,17 @@
-// XSND: plays Samples through the OSS device /dev/dsp (see xsnd.h).
-//
-// The device requests are the plain OSS ones, issued in a fixed order, and
-// every answer the device gives is kept. Writes block until the device takes
-// the block; a device that fails or vanishes only makes writes fail, and one
-// that stops taking data has its blocks dropped instead of stopping the demo.
+// XSND: the sound device's front (see xsnd.h): the record, the queue walk
+// into the block, and the clock of a device that is not there. Where a
+// block goes is the output's (xsnd_output.h); this unit includes no
+// device's headers.
 #include "audio/xsnd.h"
 
-#include <fcntl.h>
-#if __has_include(<linux/soundcard.h>)
-#include <linux/soundcard.h>
-#endif
-#include <poll.h>
-#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <bit>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
-#include "audio/alsasnd.h"
 #include "audio/sample.h"
-#include "audio/websnd.h"
+#include "audio/xsnd_output.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the block is written as it lies in memory: 16-bit little-endian");
@@ -39,15 +29,14 @@ void xsnd_set_block_observer(BlockObserver observer, void* user)
     xsnd_observer_user = user;
 }
 
-// The record of xsnd_open before any device is touched.
-static SoundDevice* xsnd_new_record()
+SoundDevice* xsnd_new_record(const SoundOutput* output)
 {
     SoundDevice* device = static_cast<SoundDevice*>(std::calloc(1, sizeof(SoundDevice)));
     if (!device) {
         xsnd_error("Memory alloc.");
         return nullptr;
     }
-    device->rate = 44100;
+    device->rate = SAMPLE_RATE;
     device->sample_size = 16;
     device->stereo = 0;
     device->sign = 's';
@@ -55,109 +44,73 @@ static SoundDevice* xsnd_new_record()
     device->queue = list_new();
     device->path = "/dev/dsp";
     device->descriptor = -1;
+    device->output = output;
     return device;
 }
 
-// Ready for blocks: the block length and the zeroed block.
-static void xsnd_configure(SoundDevice* device)
+void xsnd_configure(SoundDevice* device)
 {
     device->block_length = XSND_BLOCK_LENGTH;
     if (!device->block) device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
     if (!device->block) device->block_length = 0;
 }
 
-SoundDevice* xsnd_open_silent()
-{
-    SoundDevice* device = xsnd_new_record();
-    if (!device) return nullptr;
-    device->silent = 1;
-    xsnd_configure(device);
-    return device;
-}
-
-SoundDevice* xsnd_open_alsa(const char* name)
-{
-    SoundDevice* device = xsnd_new_record();
-    if (!device) return nullptr;
-    device->alsa = alsasnd_open(name, XSND_BLOCK_LENGTH);
-    device->path = alsasnd_name(device->alsa);
-    if (!device->alsa) return device;
-    const AlsaGranted granted = alsasnd_granted(device->alsa);
-    device->rate = granted.rate;
-    device->stereo = granted.channels - 1;
-    device->device_block_size = granted.period * 2;
-    xsnd_configure(device);
-    return device;
-}
-
-SoundDevice* xsnd_open_web()
-{
-    SoundDevice* device = xsnd_new_record();
-    if (!device) return nullptr;
-    device->path = "Web Audio";
-    device->web = websnd_open(XSND_BLOCK_LENGTH);
-    if (device->web) xsnd_configure(device);
-    return device;
-}
-
 bool xsnd_has_output(const SoundDevice* device)
 {
-    return device && !device->silent && device->block_length > 0;
+    return device && device->output != &XSND_SILENT_OUTPUT && device->block_length > 0;
 }
 
-SoundDevice* xsnd_open()
+namespace {
+
+int64_t xsnd_monotonic_us()
 {
-    SoundDevice* device = xsnd_new_record();
-    if (!device) return nullptr;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
-    std::printf("Sound: opening %s\n", device->path);
-    // Not blocking, so that a FIFO nobody reads or a device that never
-    // answers cannot hold the start-up; the writes block again below.
-    device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_NONBLOCK | O_CLOEXEC);
-    if (device->descriptor < 0) {
-        xsnd_error("XSND: unable to open device");
-        std::fflush(stdout);
-        return device;
+void xsnd_usleep(int32_t microseconds)
+{
+    if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
+}
+
+int64_t (*xsnd_now)() = xsnd_monotonic_us;
+void (*xsnd_sleeper)(int32_t) = xsnd_usleep;
+
+}  // namespace
+
+void xsnd_set_clock(int64_t (*now)(), void (*sleeper)(int32_t))
+{
+    xsnd_now = now ? now : xsnd_monotonic_us;
+    xsnd_sleeper = sleeper ? sleeper : xsnd_usleep;
+}
+
+// The device the clock stands for plays `rate` samples a second from its
+// buffer. A block waits until it fits into the buffer; when the frame loop
+// kept none coming (a pause, the opening's start) the device ran dry and
+// starts again from now, as a card's underrun does.
+void xsnd_clock_take(SoundDevice* device, int32_t count)
+{
+    SoundClock& clock = device->clock;
+    const int64_t rate = device->rate > 0 ? device->rate : SAMPLE_RATE;
+    auto played_by = [&](int64_t now) { return (now - clock.origin) * rate / 1000000; };
+    auto time_of = [&](int64_t samples) { return clock.origin + samples * 1000000 / rate; };
+    int64_t now = xsnd_now();
+    if (!clock.running || played_by(now) > clock.taken) {
+        clock.origin = now;
+        clock.taken = 0;
+        clock.running = true;
     }
-    const int flags = fcntl(device->descriptor, F_GETFL);
-    if (flags != -1) fcntl(device->descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    // A device that goes away must fail our writes, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::printf("Sound: opened descriptor %d\n", device->descriptor);
-    device->stream = fdopen(device->descriptor, "w");
-    std::printf("Sound: opened FILE %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(device->stream)));
-
-#ifndef SNDCTL_DSP_SPEED
-    return device;   // no OSS in this C library (the browser's): the device stays unconfigured
-#else
-    int format = AFMT_S16_LE;
-    const struct {
-        unsigned long request;
-        int* value;
-        const char* step;
-    } requests[] = {
-        {SNDCTL_DSP_SETFMT, &format, "format"},
-        {SNDCTL_DSP_SAMPLESIZE, &device->sample_size, "sample size"},
-        {SNDCTL_DSP_STEREO, &device->stereo, "chanels#"},
-        {SNDCTL_DSP_SPEED, &device->rate, "frequency"},
-        {SNDCTL_DSP_GETBLKSIZE, &device->device_block_size, "block size"},
-    };
-    for (const auto& r : requests)
-        if (ioctl(device->descriptor, r.request, r.value) == -1) {
-            xsnd_error(r.step);
-            std::fflush(stdout);
-            return device;
-        }
-
-    xsnd_configure(device);
-    std::printf("Sound: bits=%d\n", device->sample_size);
-    std::printf("Sound: chanels=%d\n", device->stereo);
-    std::printf("Sound: frequency=%d\n", device->rate);
-    std::printf("Sound: block size=%dBytes\n", device->device_block_size);
-    // The first write may block for good; these lines must be out before it.
-    std::fflush(stdout);
-    return device;
-#endif
+    const int64_t fits_at = clock.taken + count - XSND_CLOCK_BUFFER;   // samples played when it fits
+    if (fits_at > 0 && played_by(now) < fits_at) {
+        const int64_t wait = time_of(fits_at) - now;
+        xsnd_sleeper(static_cast<int32_t>(wait < 1000000 ? wait : 1000000));
+        // A sleeper that returned early (or a time source that stands) must
+        // not leave the clock ever further ahead of time.
+        now = xsnd_now();
+        if (played_by(now) < fits_at) clock.origin = now - fits_at * 1000000 / rate;
+    }
+    clock.taken += count;
 }
 
 // Narrows n elements from `from` into the block at `at`, keeping the low
@@ -188,52 +141,16 @@ static int32_t xsnd_remaining(const SoundDevice* device)
     return left < 0 ? 0 : left;
 }
 
-// A device that stays open but stops taking data would hold a blocking
-// write, and with it the whole demo, for good. Before each write the device
-// gets a second to make room; one that does not is marked stalled and its
-// blocks are dropped, without waiting, until it takes data again.
-static bool xsnd_ready(SoundDevice* device)
-{
-    if (device->descriptor < 0) return true;   // the write fails at once
-    pollfd wanted = {device->descriptor, POLLOUT, 0};
-    int ready;
-    do ready = poll(&wanted, 1, device->stalled ? 0 : XSND_STALL_MS);
-    while (ready < 0 && errno == EINTR);
-    device->stalled = ready == 0 ? 1 : 0;
-    return ready != 0;   // room, or an error that the write reports
-}
-
+// The output takes the block; what a device that has gone did not take,
+// the clock takes, so the frame loop keeps a device's pace. A stalled
+// device's blocks are dropped at once.
 static void xsnd_write(SoundDevice* device, int32_t samples)
 {
     if (samples <= 0 || !device->block) return;
     if (xsnd_observer) xsnd_observer(device->block, samples, xsnd_observer_user);
-    if (device->silent) {
-        device->total += samples;
-        return;
-    }
-    if (device->web) {
-        const int32_t taken = websnd_write(device->web, device->block, samples, device->stalled ? 0 : XSND_STALL_MS);
-        device->stalled = taken < samples ? 1 : 0;
-        device->total += taken;
-        return;
-    }
-    if (device->alsa) {
-        const int32_t taken = alsasnd_write(device->alsa, device->block, samples, device->stalled ? 0 : XSND_STALL_MS);
-        device->stalled = taken < samples && !alsasnd_lost(device->alsa) ? 1 : 0;
-        device->total += taken;
-        return;
-    }
-    const char* bytes = reinterpret_cast<const char*>(device->block);
-    size_t left = static_cast<size_t>(samples) * 2, written = 0;
-    while (left > 0) {
-        if (!xsnd_ready(device)) break;
-        const ssize_t n = write(device->descriptor, bytes + written, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-        left -= static_cast<size_t>(n);
-    }
-    device->total += static_cast<int32_t>(written / 2);
+    const int32_t taken = device->output->write(device, device->block, samples);
+    device->total += taken;
+    if (taken < samples && !device->stalled) xsnd_clock_take(device, samples - taken);
 }
 
 int32_t xsnd_play(SoundDevice* device)
@@ -299,13 +216,7 @@ void xsnd_close(SoundDevice** device)
     }
     SoundDevice* d = *device;
     std::free(d->block);
-    alsasnd_close(&d->alsa);
-    websnd_close(&d->web);
-    // The stream owns the descriptor when there is one.
-    if (d->stream)
-        std::fclose(d->stream);
-    else if (d->descriptor >= 0)
-        close(d->descriptor);
+    d->output->close(d);
     list_destroy(&d->queue);
     std::free(d);
     *device = nullptr;

@@ -1,12 +1,16 @@
-// XSND: plays Samples through the OSS device /dev/dsp, or through ALSA.
+// XSND: plays Samples through the OSS device /dev/dsp, through ALSA, or
+// into silence clocked like a device.
 //
 // The device owns a FIFO queue of Sample references (never the Samples) and
 // a block of 1102 16-bit samples, 25 ms at SAMPLE_RATE. Each xsnd_play
 // writes one block from the head of the queue and moves on to the next
 // queued Sample when the head runs out, so a Sample queued again and again
-// plays as a seamless loop. Without a device the record still exists and
-// every write quietly does nothing. The ALSA output (ALSASND) takes the same
-// blocks; only the final write differs. Mixing is the MUSIC module's.
+// plays as a seamless loop. Where the block goes is the record's output, one
+// of a table (audio/xsnd_output.h); only the final write differs. Without a
+// device the record still exists and every write quietly does nothing. A
+// device that goes away mid-run has its blocks taken by a clock at the pace
+// it played them, so the frame loop keeps its time. Mixing is the MUSIC
+// module's.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +20,29 @@
 #include "base/list.h"
 
 struct AlsaPcm;
-struct WebSound;
 struct Sample;
+struct SoundOutput;
 
 constexpr int32_t XSND_BLOCK_LENGTH = 1102;
 // Milliseconds a device may take to make room for a block before it counts as stalled.
 constexpr int XSND_STALL_MS = 1000;
+// The clock's buffer in samples, four blocks as ALSA grants the demo: how
+// far the blocks taken may run ahead of the time they take to play.
+constexpr int32_t XSND_CLOCK_BUFFER = 4 * XSND_BLOCK_LENGTH;
+
+// Where a silent output's time comes from.
+enum class SilentPace {
+    device,    // a block takes the time it plays for, as a device takes it
+    at_once,   // every block at once (a render, as fast as it goes)
+    none,      // no block is taken: the queue stands (headless tests)
+};
+
+// A device's time when it is not there (see xsnd_clock_take).
+struct SoundClock {
+    int64_t origin;    // microseconds on the clock's time source when sample 0 played
+    int64_t taken;     // samples taken since
+    bool running;      // false before the first block and after a gap
+};
 
 struct SoundDevice {
     int32_t rate;                // requested 44100; what the device granted
@@ -40,26 +61,33 @@ struct SoundDevice {
     int32_t block_length;        // XSND_BLOCK_LENGTH once configured, 0 otherwise
     int32_t total;               // samples written so far
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
-    int32_t silent;              // 1: no output; every block is taken at once
+    const SoundOutput* output;   // where the blocks go
+    SilentPace pace;             // the silent output's pace
+    SoundClock clock;            // time kept for a device that is not there
     AlsaPcm* alsa;               // the ALSA output, when the sound goes that way
-    WebSound* web;               // the browser's Web Audio output, in the browser build
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
 
+// The OSS device /dev/dsp (osssnd.cpp).
 SoundDevice* xsnd_open();
-// The same device played through the ALSA PCM device `name`. Without one
-// (or when it refuses the settings) the record is returned unconfigured, as
-// xsnd_open returns it without /dev/dsp.
+// The same device played through the ALSA PCM device `name` (alsasnd.cpp).
+// Without one (or when it refuses the settings) the record is returned
+// unconfigured, as xsnd_open returns it without /dev/dsp.
 SoundDevice* xsnd_open_alsa(const char* name);
-// The same device played through the page's Web Audio (the browser build);
-// unconfigured where there is none.
+// The page's Web Audio (websnd.cpp, the browser build only): unconfigured
+// in a browser without it.
 SoundDevice* xsnd_open_web();
 // True when the device takes blocks: configured, and not silent.
 bool xsnd_has_output(const SoundDevice* device);
-// A device without output that takes every block at once, so the queue
-// drains and the music runs as it would on a real device (headless renders).
-SoundDevice* xsnd_open_silent();
+// A device without output (silentsnd.cpp): its blocks are taken at `pace`,
+// so the queue drains and the music runs as it would on a real device.
+SoundDevice* xsnd_open_silent(SilentPace pace);
+
+// The clock's time source (microseconds, CLOCK_MONOTONIC by default) and
+// its sleeper (usleep by default; the driver gives the display's, which
+// yields where the platform wants it). Null restores the default.
+void xsnd_set_clock(int64_t (*now)(), void (*sleeper)(int32_t microseconds));
 // Writes one block; returns 1 while the queue still holds a Sample.
 int32_t xsnd_play(SoundDevice* device);
 void xsnd_close(SoundDevice** device);

@@ -64,7 +64,6 @@ Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
 bool demo_capture_frames = false;
 bool demo_force_random_scenes = false;
-MusicOutput demo_music_output = MusicOutput::device;
 
 static Image* demo_new_screen_image()
 {
@@ -73,23 +72,38 @@ static Image* demo_new_screen_image()
     return image;
 }
 
-// The way the music goes, as --sound asks: auto is /dev/dsp, then ALSA,
-// then silence.
-static SoundDevice* demo_open_sound()
+// The one choice of where the music goes. A render's is silence that takes
+// every block at once; otherwise the device --sound names (auto: /dev/dsp,
+// then ALSA), and where none plays, silence that takes the blocks at a
+// device's pace, so the demo keeps the time it has with a sound card. Every
+// wait of the sound goes through the display's backend.
+static SoundDevice* demo_open_sound(const DemoOptions& options)
 {
-    switch (demo_options.sound) {
-    case SoundChoice::none: return xsnd_open_silent();
-    case SoundChoice::oss: return xsnd_open();
-    case SoundChoice::alsa: return xsnd_open_alsa(demo_options.alsa_device);
-    case SoundChoice::automatic: break;
-    }
+    xsnd_set_clock(nullptr, xdpy_sleep);
+    if (options.render) return xsnd_open_silent(SilentPace::at_once);
+    SoundDevice* device = nullptr;
+    switch (options.sound) {
+    case SoundWay::held: return xsnd_open_silent(SilentPace::none);
+    case SoundWay::none: break;
 #ifdef __EMSCRIPTEN__
-    return xsnd_open_web();   // the page's Web Audio is the browser's only device
+    case SoundWay::oss:
+    case SoundWay::alsa:
+    case SoundWay::automatic: device = xsnd_open_web(); break;   // a browser's one device
+#else
+    case SoundWay::oss: device = xsnd_open(); break;
+    case SoundWay::alsa: device = xsnd_open_alsa(options.alsa_device); break;
+    case SoundWay::automatic:
+        device = xsnd_open();
+        if (device && !xsnd_has_output(device)) {
+            xsnd_close(&device);
+            device = xsnd_open_alsa(options.alsa_device);
+        }
+        break;
 #endif
-    SoundDevice* oss = xsnd_open();
-    if (!oss || xsnd_has_output(oss)) return oss;
-    xsnd_close(&oss);
-    return xsnd_open_alsa(demo_options.alsa_device);
+    }
+    if (xsnd_has_output(device)) return device;
+    if (device) xsnd_close(&device);
+    return xsnd_open_silent(SilentPace::device);
 }
 
 void demo_pick_word() { current_word = DemoWords[random() % DEMO_WORD_COUNT]; }
@@ -106,12 +120,7 @@ void demo_start()
     }
     if (demo_capture_frames) xdpy_set_capture(display, true);
     keyboard = xkbd_new();
-    sound_device = demo_music_output == MusicOutput::silent ? xsnd_open_silent() : demo_open_sound();
-    // A recording keeps its music where no device plays it.
-    if (demo_music_output == MusicOutput::device_or_silent && sound_device && !xsnd_has_output(sound_device)) {
-        xsnd_close(&sound_device);
-        sound_device = xsnd_open_silent();
-    }
+    sound_device = demo_open_sound(demo_options);
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
 

@@ -46,10 +46,6 @@ extern FrameClock* frame_clock;
 
 // Set before demo_start to write every presented frame to frame-%05d.ppm.
 extern bool demo_capture_frames;
-// Set before demo_start. A render's music goes to a device without output;
-// a recording's falls back to one where no device plays it.
-enum class MusicOutput { device, device_or_silent, silent };
-extern MusicOutput demo_music_output;
 // Tests: run every one of the four chance scenes in each pass.
 extern bool demo_force_random_scenes;
 

@@ -29,8 +29,8 @@ bool read_zoom(DemoOptions* o, const char* v)
 
 bool read_sound(DemoOptions* o, const char* v)
 {
-    static const struct { const char* name; SoundChoice choice; } choices[] = {
-        {"auto", SoundChoice::automatic}, {"oss", SoundChoice::oss}, {"alsa", SoundChoice::alsa}, {"none", SoundChoice::none}};
+    static const struct { const char* name; SoundWay choice; } choices[] = {
+        {"auto", SoundWay::automatic}, {"oss", SoundWay::oss}, {"alsa", SoundWay::alsa}, {"none", SoundWay::none}};
     for (const auto& c : choices)
         if (std::strcmp(v, c.name) == 0) {
             o->sound = c.choice;
@@ -147,7 +147,7 @@ DemoOptions options_defaults()
 {
     DemoOptions o = {};
     o.zoom = 1;
-    o.sound = SoundChoice::automatic;
+    o.sound = SoundWay::automatic;
     o.alsa_device = "default";
     return o;
 }

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <cstdio>
 
-enum class SoundChoice { automatic, oss, alsa, none };
+// Which way the music goes (--sound): the first device of /dev/dsp and ALSA
+// that plays, one of them only, or none (silence, clocked like a device).
+// `held` is the program's own, never on the command line: no block is
+// taken at all, so the queue and the play position stand (headless tests
+// and benchmarks, whose frames must not depend on the machine's devices).
+enum class SoundWay { automatic, oss, alsa, none, held };
 
 struct DemoOptions {
     int32_t zoom;              // 1 .. 8: each frame pixel as a zoom x zoom block
     bool fullscreen;           // start in fullscreen
-    SoundChoice sound;         // which way the music goes
+    SoundWay sound;            // which way the music goes
     const char* alsa_device;   // the ALSA PCM device, "default"
     const char* record;        // --record FILE: the live demo into a video file
     const char* render;        // --render FILE: headless, as fast as it goes

@@ -1,7 +1,5 @@
 #include "driver/present.h"
 
-#include <unistd.h>
-
 #include "driver/demo.h"
 #include "driver/help_overlay.h"
 #include "driver/keys.h"
@@ -62,6 +60,6 @@ void demo_pause_loop()
         xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
-        if (display_settings.demo_paused) fps_wait(2000);
+        if (display_settings.demo_paused) xdpy_sleep(2000);
     }
 }

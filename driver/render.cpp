@@ -127,7 +127,6 @@ bool render_prepare(const DemoOptions& options)
     std::atexit(finish_at_exit);
     xsnd_set_block_observer(on_block, nullptr);
     rendering = options.render != nullptr;
-    demo_music_output = rendering ? MusicOutput::silent : MusicOutput::device_or_silent;
     std::printf("Recording: %s (%s)\n", recording_path, recorder_codecs(recorder));
     std::fflush(stdout);
     return true;

@@ -13,12 +13,14 @@ void scene_frame_begin() { fps_frame_start(frame_clock); }
 bool scene_frame_end(Pacing pacing)
 {
     demo_present();
+    // Scenes without the pointer sprite never read the pointer's events:
+    // every frame takes what is left, so that they do not pile up. Before
+    // the music, whose block may wait for the sound device: what the pointer
+    // does meanwhile is the next frame's.
+    xptr_drain(pointer);
     demo_music_tick();
     demo_music_vary();
     xkbd_poll(keyboard);
-    // Scenes without the pointer sprite never read the pointer's events:
-    // every frame takes what is left, so that they do not pile up.
-    xptr_drain(pointer);
     demo_handle_keys(keyboard);
     if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
         demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);

@@ -29,7 +29,7 @@ void no_sleep(int32_t) {}
 
 void run_check()
 {
-    demo_options.sound = SoundChoice::oss;   // none in a browser: the music stands, as headless
+    demo_options.sound = SoundWay::held;   // no block taken: the music stands, as headless
     fps_set_sleeper(no_sleep);
     demo_start();
     const struct {

@@ -1,14 +1,11 @@
 #include "platform/fps.h"
 
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 
-#ifdef __EMSCRIPTEN__
-#include "platform/web.h"
-#endif
+#include "platform/xdpy.h"
 
 static double fps_monotonic_now()
 {
@@ -17,19 +14,14 @@ static double fps_monotonic_now()
     return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_nsec / 1000);
 }
 
-#ifdef __EMSCRIPTEN__
-// In the browser a sleep gives the page its turn (usleep would spin there).
-static void fps_usleep(int32_t microseconds) { web_sleep(microseconds); }
-#else
-static void fps_usleep(int32_t microseconds) { usleep(static_cast<useconds_t>(microseconds)); }
-#endif
+// The display's backend knows how its platform waits (and headless, not at all).
+static void fps_backend_sleep(int32_t microseconds) { xdpy_sleep(microseconds); }
 
 static double (*fps_now)() = fps_monotonic_now;
-static void (*fps_sleeper)(int32_t) = fps_usleep;
+static void (*fps_sleeper)(int32_t) = fps_backend_sleep;
 
 void fps_set_time_source(double (*now)()) { fps_now = now ? now : fps_monotonic_now; }
-void fps_set_sleeper(void (*sleeper)(int32_t)) { fps_sleeper = sleeper ? sleeper : fps_usleep; }
-void fps_wait(int32_t microseconds) { fps_usleep(microseconds); }
+void fps_set_sleeper(void (*sleeper)(int32_t)) { fps_sleeper = sleeper ? sleeper : fps_backend_sleep; }
 
 FrameClock* fps_new()
 {

@@ -31,10 +31,8 @@ void fps_pace(FrameClock* clock);
 void fps_free(FrameClock** clock);
 
 // Hooks for headless runs and tests: the time source (microseconds,
-// CLOCK_MONOTONIC by default) and the sleeper (usleep by default). A null
+// CLOCK_MONOTONIC by default) and the sleeper (the display backend's
+// xdpy_sleep by default). A null
 // argument restores the default.
 void fps_set_time_source(double (*now)());
 void fps_set_sleeper(void (*sleeper)(int32_t microseconds));
-// A wait outside the pacing (the demo's pause): usleep, or in the browser a
-// sleep that gives the page its turn; the sleeper hook does not touch it.
-void fps_wait(int32_t microseconds);

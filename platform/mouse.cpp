@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "image/blit.h"
-#include "platform/xdpy.h"
+#include "platform/xdpy_backend.h"
 
 Diagnostics mouse_diagnostics = {"MOUSE error", false};
 
@@ -11,7 +11,7 @@ static void mouse_error() { diag_report(mouse_diagnostics); }
 
 PointerSprite* mouse_new()
 {
-    if (!xdpy_is_headless() && !xdpy_window()) {
+    if (!xdpy_is_open()) {
         mouse_error();
         return nullptr;
     }

@@ -1,6 +1,6 @@
 // The front of the display module: the record, the capture files and the
-// frame observer, the same for both backends; everything else is the
-// backend's.
+// frame observer, the same for every backend; everything else is the
+// backend's, asked through its table.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +19,8 @@ namespace {
 constexpr int32_t XDPY_WIDTH = 256;
 constexpr int32_t XDPY_HEIGHT = 256;
 
-// The window's backend: the X server, or the page's canvas in the browser build.
-#ifdef __EMSCRIPTEN__
-const XdpyBackend* const WINDOW_BACKEND = &XDPY_WEB_BACKEND;
-#else
-const XdpyBackend* const WINDOW_BACKEND = &XDPY_X11_BACKEND;
-#endif
-
 struct XdpyFront {
-    const XdpyBackend* backend = WINDOW_BACKEND;
+    const XdpyBackend* backend = &XDPY_WINDOW_BACKEND;
     Display* record = nullptr;
     bool open = false;   // the backend has its connection and window
     bool capture = false;
@@ -65,9 +58,11 @@ void xdpy_use_headless(FrameSink sink, void* user)
     xdpy_headless_set_sink(sink, user);
 }
 
-void xdpy_use_x11() { front.backend = WINDOW_BACKEND; }
+void xdpy_use_window() { front.backend = &XDPY_WINDOW_BACKEND; }
 
-bool xdpy_is_headless() { return front.backend == &XDPY_HEADLESS_BACKEND; }
+const XdpyBackend& xdpy_backend() { return *front.backend; }
+
+bool xdpy_is_open() { return front.open; }
 
 void xdpy_set_frame_observer(FrameSink observer, void* user)
 {
@@ -152,3 +147,26 @@ void xdpy_set_capture(Display* display, bool on)
     if (!xdpy_is_display(display)) return;
     front.capture = on;
 }
+
+void xdpy_set_zoom(int32_t zoom) { front.backend->set_zoom(zoom); }
+int32_t xdpy_zoom() { return front.backend->zoom(); }
+
+void xdpy_set_fullscreen(bool on) { front.backend->set_fullscreen(on); }
+bool xdpy_fullscreen() { return front.backend->fullscreen(); }
+
+void xdpy_toggle_fullscreen()
+{
+    if (front.open) front.backend->set_fullscreen(!front.backend->fullscreen());
+}
+
+void xdpy_to_frame(int32_t* x, int32_t* y)
+{
+    if (x && y) front.backend->to_frame(x, y);
+}
+
+bool xdpy_close_requested() { return front.open && front.backend->close_requested(); }
+bool xdpy_uses_shm() { return front.open && front.backend->uses_shm(); }
+void* xdpy_connection() { return front.backend->connection(); }
+unsigned long xdpy_window() { return front.backend->window(); }
+const char* xdpy_display_name() { return front.backend->display_name(); }
+void xdpy_sleep(int32_t microseconds) { front.backend->sleep(microseconds); }

@@ -11,11 +11,12 @@
 // through shared memory (MIT-SHM) where the server is local and offers it,
 // and the close button of the title bar.
 //
-// Two backends stand behind these functions: the X server, and a headless
-// one (after xdpy_use_headless) that needs no server: the display record
-// exists and every presented frame goes to a sink, so scenes run at full
-// speed under tests and benchmarks. The X-only queries answer as for a
-// plain, unzoomed window there.
+// Backends stand behind these functions (platform/xdpy_backend.h): the
+// window's (the X server), and a headless one (after xdpy_use_headless)
+// that needs no server: the display record exists, every presented frame
+// goes to a sink, key presses come from xkbd_feed and nothing sleeps, so
+// scenes run at full speed under tests and benchmarks. Its queries answer
+// as for a plain, unzoomed window without a window manager.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +57,9 @@ using FrameSink = void (*)(const Image* frame, void* user);
 // Switches the module to headless mode before xdpy_open: no connection, no
 // window; every presentation hands the frame to sink (which may be null).
 void xdpy_use_headless(FrameSink sink, void* user);
-bool xdpy_is_headless();
-// Back to the X backend, the default (a test that needs the server after
-// headless runs in the same process).
-void xdpy_use_x11();
+// Back to the window's backend, the default (a test that needs the server
+// after headless runs in the same process).
+void xdpy_use_window();
 
 // Every presented frame, in either mode, is also shown to the observer (the
 // recorder's tap); a null observer removes it.
@@ -91,7 +91,10 @@ bool xdpy_close_requested();
 // environment at open).
 bool xdpy_uses_shm();
 
-// For the keyboard and pointer modules: the connection and window as opaque
-// handles (null / 0 when headless or not open).
+// The connection and window as opaque handles (null / 0 when headless or
+// not open), for tests and benchmarks that watch the window.
 void* xdpy_connection();
 unsigned long xdpy_window();
+
+// Waits that long: the frame clock's sleep. Headless it returns at once.
+void xdpy_sleep(int32_t microseconds);

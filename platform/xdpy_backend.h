@@ -1,29 +1,71 @@
-// The XDPY module's two backends behind its functions: the X server
-// (xdpy_x11.cpp) and the headless one (xdpy_headless.cpp). The front
-// (xdpy.cpp) keeps the record, the capture and the frame observer.
+// The display module's backends: the X server (xdpy_x11.cpp), or the
+// page's canvas in the browser build (xdpy_web.cpp), and the headless one
+// (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record,
+// the capture and the frame observer, and hands everything else to the
+// backend chosen; the keyboard (xkbd.cpp) and the pointer (xptr.cpp) take
+// their events from it. A backend is whole: every entry is filled, so no
+// code outside the choice asks which backend runs.
+//
+// A new backend (a browser's canvas, say) is one unit that defines one of
+// these tables, and one function in the front that chooses it
+// (xdpy_use_headless); the build picks the unit of XDPY_WINDOW_BACKEND.
 #pragma once
 
 #include "image/img.h"
 #include "platform/xdpy.h"
 
+struct Keyboard;
+struct Pointer;
+
 struct XdpyBackend {
-    // Connection and window; false when there is none.
+    // The window: its connection and window (false when there is none);
+    // sized for width x height frames, the record following; before a frame
+    // is captured, the window back at the frame's size; after, the frame shown.
     bool (*open)(Display* record);
-    // The window sized for width x height frames; the record follows.
     void (*resize)(Display* record, int32_t width, int32_t height);
-    // Before the frame is captured: the window back at the frame's size.
     void (*fit)(Display* record, const Image* frame);
-    // After: the frame shown.
     void (*show)(Display* record, const Image* frame);
     void (*close)();
+
+    // The switches and queries of xdpy.h, as that backend answers them.
+    void (*set_zoom)(int32_t zoom);
+    int32_t (*zoom)();
+    void (*set_fullscreen)(bool on);
+    bool (*fullscreen)();
+    void (*to_frame)(int32_t* x, int32_t* y);
+    bool (*close_requested)();
+    bool (*uses_shm)();
+    void* (*connection)();
+    unsigned long (*window)();
+    const char* (*display_name)();
+
+    // The keyboard: the oldest waiting key press into the record (its text
+    // only when the key has one); nothing when none waits.
+    void (*poll_key)(Keyboard* keyboard);
+    // The pointer: the oldest motion (in frame pixels) and the oldest button
+    // event into the record; the rest of its events thrown away; the window's
+    // own cursor hidden; the pointer asked for directly.
+    void (*poll_pointer)(Pointer* pointer);
+    void (*drain_pointer)();
+    void (*hide_cursor)();
+    void (*query_pointer)(Pointer* pointer);
+
+    // The frame clock's sleep (and any other wait of the frame loop).
+    void (*sleep)(int32_t microseconds);
 };
 
-extern const XdpyBackend XDPY_X11_BACKEND;
+// The backend of the platform's window (X11, or the browser's canvas); the default.
+extern const XdpyBackend XDPY_WINDOW_BACKEND;
 extern const XdpyBackend XDPY_HEADLESS_BACKEND;
-extern const XdpyBackend XDPY_WEB_BACKEND;   // the browser build's canvas (xdpy_web.cpp)
 
-// The headless backend's sink.
+// The headless backend's sink and its key presses.
 void xdpy_headless_set_sink(FrameSink sink, void* user);
+void xdpy_headless_feed_key(char ch);
+
+// The backend running now, for the keyboard and the pointer, and whether
+// its window is open.
+const XdpyBackend& xdpy_backend();
+bool xdpy_is_open();
 
 // The module's refusal line.
 void xdpy_error();

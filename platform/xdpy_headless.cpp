@@ -1,11 +1,18 @@
 // The display without an X server: the record follows the frames' size and
-// every presented frame goes to the sink. No zoom, no fullscreen, no events.
+// every presented frame goes to the sink. A plain window as far as anyone
+// asks: zoom 1, never fullscreen, no window manager to ask for a close, no
+// connection. Key presses are the ones fed; the pointer never moves; nothing
+// sleeps, so a scene runs as fast as it draws.
+#include <deque>
+
 #include "platform/xdpy_backend.h"
+#include "platform/xkbd.h"
 
 namespace {
 
 FrameSink headless_sink = nullptr;
 void* headless_user = nullptr;
+std::deque<char> headless_keys;   // fed key presses, oldest first
 
 bool headless_open(Display*) { return true; }
 
@@ -29,6 +36,29 @@ void headless_show(Display*, const Image* frame)
 
 void headless_close() {}
 
+void headless_set_zoom(int32_t) {}
+int32_t headless_zoom() { return 1; }
+void headless_set_fullscreen(bool) {}
+bool headless_fullscreen() { return false; }
+void headless_to_frame(int32_t*, int32_t*) {}
+bool headless_no() { return false; }
+void* headless_connection() { return nullptr; }
+unsigned long headless_window() { return 0; }
+const char* headless_display_name() { return ""; }
+
+void headless_poll_key(Keyboard* keyboard)
+{
+    if (headless_keys.empty()) return;
+    keyboard->text[0] = headless_keys.front();
+    keyboard->text[1] = 0;
+    keyboard->keycode = static_cast<unsigned char>(headless_keys.front());
+    headless_keys.pop_front();
+}
+
+void headless_pointer(Pointer*) {}
+void headless_nothing() {}
+void headless_sleep(int32_t) {}
+
 }  // namespace
 
 void xdpy_headless_set_sink(FrameSink sink, void* user)
@@ -37,4 +67,13 @@ void xdpy_headless_set_sink(FrameSink sink, void* user)
     headless_user = user;
 }
 
-const XdpyBackend XDPY_HEADLESS_BACKEND = {headless_open, headless_resize, headless_fit, headless_show, headless_close};
+void xdpy_headless_feed_key(char ch) { headless_keys.push_back(ch); }
+
+const XdpyBackend XDPY_HEADLESS_BACKEND = {
+    headless_open,       headless_resize,     headless_fit,        headless_show,    headless_close,
+    headless_set_zoom,   headless_zoom,       headless_set_fullscreen, headless_fullscreen,
+    headless_to_frame,   headless_no,         headless_no,         headless_connection, headless_window,
+    headless_display_name,
+    headless_poll_key,   headless_pointer,    headless_nothing,    headless_nothing, headless_pointer,
+    headless_sleep,
+};

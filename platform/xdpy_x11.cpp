@@ -1,6 +1,7 @@
 // The display on an X server: the window, its properties for the desktop,
-// zoom and fullscreen, and the frame's road into the window, through shared
-// memory (MIT-SHM) where the server allows it, else through the socket.
+// zoom and fullscreen, the frame's road into the window, through shared
+// memory (MIT-SHM) where the server allows it, else through the socket, and
+// the window's key and pointer events.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,9 @@
 #include "image/pnm.h"
 #include "platform/pixcopy.h"
 #include "platform/xdpy_backend.h"
+#include "platform/xkbd.h"
 #include "platform/xnames.h"
+#include "platform/xptr.h"
 
 #ifdef QUON_HAVE_XSHM
 #include <sys/ipc.h>
@@ -510,21 +513,15 @@ void x11_show(Display*, const Image* frame)
 
 void x11_close() { x11.window = 0; }
 
-}  // namespace
+void* x11_connection() { return x11.connection; }
+unsigned long x11_window() { return x11.window; }
 
-const XdpyBackend XDPY_X11_BACKEND = {x11_open, x11_resize, x11_fit, x11_show, x11_close};
+void x11_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
+int32_t x11_zoom() { return x11.zoom; }
 
-void* xdpy_connection() { return xdpy_is_headless() ? nullptr : x11.connection; }
-unsigned long xdpy_window() { return xdpy_is_headless() ? 0 : x11.window; }
-
-const char* xdpy_display_name() { return XDisplayName(nullptr); }
-
-void xdpy_set_zoom(int32_t zoom) { x11.zoom = std::clamp(zoom, 1, PIXCOPY_MAX_SCALE); }
-int32_t xdpy_zoom() { return x11.zoom; }
-
-void xdpy_set_fullscreen(bool on)
+void x11_set_fullscreen(bool on)
 {
-    if (!x11.connection || !x11.window || xdpy_is_headless()) {
+    if (!x11.connection || !x11.window) {
         x11.fullscreen = on;   // the start state, taken by the open
         return;
     }
@@ -535,17 +532,10 @@ void xdpy_set_fullscreen(bool on)
     send_fullscreen(on);
 }
 
-void xdpy_toggle_fullscreen()
-{
-    if (xdpy_is_headless() || !x11.window) return;
-    xdpy_set_fullscreen(!x11.fullscreen);
-}
+bool x11_fullscreen() { return x11.fullscreen; }
 
-bool xdpy_fullscreen() { return x11.fullscreen && !xdpy_is_headless(); }
-
-void xdpy_to_frame(int32_t* x, int32_t* y)
+void x11_to_frame(int32_t* x, int32_t* y)
 {
-    if (xdpy_is_headless() || !x || !y) return;
     const Placement& p = x11.placement;
     // Rounded down, so that the border's last pixel is -1, not 0.
     auto down = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
@@ -553,9 +543,9 @@ void xdpy_to_frame(int32_t* x, int32_t* y)
     *y = down(*y - p.y, p.scale);
 }
 
-bool xdpy_close_requested()
+bool x11_close_requested()
 {
-    if (x11.close_requested || xdpy_is_headless() || !x11.connection || !x11.window) return x11.close_requested;
+    if (x11.close_requested || !x11.connection || !x11.window) return x11.close_requested;
     // Client messages come unasked; taken here, none piles up.
     XEvent event;
     while (XCheckTypedWindowEvent(x11.connection, x11.window, ClientMessage, &event))
@@ -565,4 +555,103 @@ bool xdpy_close_requested()
     return x11.close_requested;
 }
 
-bool xdpy_uses_shm() { return !xdpy_is_headless() && (x11.transfer ? x11.transfer_in_shm : x11.shm_usable); }
+bool x11_uses_shm() { return x11.transfer ? x11.transfer_in_shm : x11.shm_usable; }
+
+bool x11_ready() { return x11.connection && x11.window; }
+
+void x11_poll_key(Keyboard* keyboard)
+{
+    if (!x11_ready()) return;
+    XEvent event;
+    // Mapping changes reach every client unasked (xdotool and layout
+    // switchers cause them); each is taken, or they pile up for the run.
+    while (XCheckTypedEvent(x11.connection, MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);
+    // Releases are selected but never read; left queued, one would pile up
+    // for every key pressed.
+    while (XCheckWindowEvent(x11.connection, x11.window, KeyReleaseMask, &event)) {
+    }
+    if (!XCheckWindowEvent(x11.connection, x11.window, KeyPressMask, &event)) return;
+    // Keys without text (Shift, cursor keys) leave the buffer as it was.
+    KeySym keysym = NoSymbol;
+    XLookupString(&event.xkey, keyboard->text, 8, &keysym, nullptr);
+    keyboard->keysym = static_cast<uint32_t>(keysym);
+    keyboard->keycode = static_cast<int32_t>(event.xkey.keycode);
+}
+
+Window blank_cursor_window = 0;   // the window that last received the blank cursor
+
+void x11_hide_cursor()
+{
+    if (!x11_ready() || x11.window == blank_cursor_window) return;
+    blank_cursor_window = x11.window;
+    Pixmap blank = XCreatePixmap(x11.connection, x11.window, 1, 1, 1);
+    XColor colour{};
+    Cursor cursor = XCreatePixmapCursor(x11.connection, blank, blank, &colour, &colour, 0, 0);
+    XDefineCursor(x11.connection, x11.window, cursor);
+    XFreePixmap(x11.connection, blank);
+}
+
+void x11_poll_pointer(Pointer* pointer)
+{
+    if (!x11_ready()) return;
+    XEvent event;
+    if (XCheckWindowEvent(x11.connection, x11.window, PointerMotionMask, &event)) {
+        pointer->x = event.xmotion.x;
+        pointer->y = event.xmotion.y;
+        x11_to_frame(&pointer->x, &pointer->y);
+    }
+    if (XCheckWindowEvent(x11.connection, x11.window, ButtonPressMask | ButtonReleaseMask, &event)) {
+        static const unsigned masks[] = {Button1Mask, Button2Mask, Button3Mask};
+        const unsigned button = event.xbutton.button;
+        if (button >= 1 && button <= 3) {
+            const uint32_t bit = 1u << (button - 1);
+            // The state is the one just before the event: a press finds the
+            // button up and sets its bit, a release finds it down and clears it.
+            if (event.xbutton.state & masks[button - 1])
+                pointer->buttons &= ~bit;
+            else
+                pointer->buttons |= bit;
+        }
+    }
+}
+
+void x11_drain_pointer()
+{
+    constexpr long POINTER_EVENTS = 0x4C;   // button press, release and motion
+    if (!x11_ready()) return;
+    XEvent event;
+    while (XCheckWindowEvent(x11.connection, x11.window, POINTER_EVENTS, &event)) {
+    }
+}
+
+void x11_query_pointer(Pointer* pointer)
+{
+    if (!x11_ready()) return;
+    Window root, child;
+    int root_x, root_y, x, y;
+    unsigned mask;
+    if (XQueryPointer(x11.connection, x11.window, &root, &child, &root_x, &root_y, &x, &y, &mask)) {
+        pointer->x = x;
+        pointer->y = y;
+        x11_to_frame(&pointer->x, &pointer->y);
+        pointer->buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) |
+                           ((mask & Button3Mask) ? 4u : 0u);
+    }
+}
+
+const char* x11_display_name() { return XDisplayName(nullptr); }
+
+void x11_sleep(int32_t microseconds)
+{
+    if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
+}
+
+}  // namespace
+
+const XdpyBackend XDPY_WINDOW_BACKEND = {
+    x11_open,         x11_resize,       x11_fit,           x11_show,           x11_close,
+    x11_set_zoom,     x11_zoom,         x11_set_fullscreen, x11_fullscreen,    x11_to_frame,
+    x11_close_requested, x11_uses_shm,  x11_connection,    x11_window,        x11_display_name,
+    x11_poll_key,     x11_poll_pointer, x11_drain_pointer, x11_hide_cursor,   x11_query_pointer,
+    x11_sleep,
+};

@@ -17,7 +17,7 @@ Module.quonAudioOpen = function () {
     Module.quonSay('This browser has no Web Audio at 44100 Hz: the demo plays without sound.');
     return 0;
   }
-  const audio = Module.quonAudio = { context: context, node: null, sent: 0, played: 0, blocks: [] };
+  const audio = Module.quonAudio = { context: context, node: null, sent: 0, played: 0, blocks: [], waiting: null };
   Module.quon.audio = audio;
   const follow = function () {
     const line = document.getElementById('line');
@@ -40,7 +40,14 @@ Module.quonAudioOpen = function () {
     });
     audio.node.port.onmessage = function (event) {
       const m = event.data;
-      if (m.played) audio.played += m.played;
+      if (m.played) {
+        audio.played += m.played;
+        const waiting = audio.waiting;
+        if (waiting && audio.sent - audio.played < waiting.limit) {
+          audio.waiting = null;
+          waiting.resolve();
+        }
+      }
       if (m.hash !== undefined) audio.blocks.push([m.index, m.hash]);
     };
     audio.node.connect(context.destination);
@@ -51,16 +58,25 @@ Module.quonAudioOpen = function () {
   return 1;
 };
 
-// 0: no audio; 1: not playing yet (suspended, or the worklet loading); 2: playing.
+// 0: none, or closed; 1: not playing yet (suspended, or the worklet
+// loading); 2: playing.
 Module.quonAudioState = function () {
   const audio = Module.quonAudio;
-  if (!audio) return 0;
+  if (!audio || audio.context.state === 'closed') return 0;
   return audio.node && audio.context.state === 'running' ? 2 : 1;
 };
 
-Module.quonAudioQueued = function () {
+// A promise of room: true as soon as the worklet holds fewer than `limit`
+// blocks (its messages, not a timer, say so: a hidden tab's timers are
+// slowed, its audio is not), false after `ms`.
+Module.quonAudioRoom = function (limit, ms) {
   const audio = Module.quonAudio;
-  return audio ? audio.sent - audio.played : 0;
+  if (audio.sent - audio.played < limit) return Promise.resolve(1);
+  if (ms <= 0) return Promise.resolve(0);
+  return new Promise(function (resolve) {
+    const timer = setTimeout(function () { audio.waiting = null; resolve(0); }, ms);
+    audio.waiting = { limit: limit, resolve: function () { clearTimeout(timer); resolve(1); } };
+  });
 };
 
 Module.quonAudioSend = function (samples, index) {

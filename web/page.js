@@ -43,9 +43,12 @@ function quonFit() {
   canvas.style.height = (canvas.height * Module.quonScale / ratio) + 'px';
 }
 Module.quonCanvasScale = function () { return Module.quonScale; };
-Module.quonToggleFullscreen = function () {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else { const stage = document.getElementById('stage'); if (stage && stage.requestFullscreen) stage.requestFullscreen().catch(function () {}); }
+// Browsers grant it only inside a click or key handler; elsewhere the
+// request is refused quietly.
+Module.quonSetFullscreen = function (on) {
+  const stage = document.getElementById('stage');
+  if (!on && document.fullscreenElement) document.exitFullscreen().catch(function () {});
+  if (on && !document.fullscreenElement && stage && stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
 };
 
 Module.quonCanvasOpen = function () {
@@ -55,7 +58,9 @@ Module.quonCanvasOpen = function () {
   if (!Module.quonContext) return 0;
   addEventListener('resize', quonFit);
   document.addEventListener('fullscreenchange', quonFit);
-  document.getElementById('stage').addEventListener('dblclick', Module.quonToggleFullscreen);
+  document.getElementById('stage').addEventListener('dblclick', function () {
+    Module.quonSetFullscreen(!document.fullscreenElement);
+  });
   quonFit();
   return 1;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/xsnd.h"
+#include "driver/options.h"
 #include "bench/bench_support.h"
 #include "bench/x11/xserver.h"
 #include "driver/demo.h"
@@ -82,6 +83,8 @@ bool demo_ready(benchmark::State& state)
     static bool started = false;
     if (!started) {
         if (!no_sound_device(state)) return false;
+        // Unpaced: no silence clocked like a device either.
+        demo_options.sound = SoundWay::held;
         demo_start();
         started = true;
     }

@@ -2,7 +2,8 @@
 // stands in for the device, a file plugin piping into a reader that quits
 // for a device that goes away, and a name nobody defined for no device. A
 // plugin of the tests' own (tests/support/alsa_stuck_pcm.c) plays a device
-// that stops taking data and one that underruns.
+// that stops taking data, one that underruns, a card that takes only
+// 48 kHz stereo, and one that goes away and comes back.
 #include "audio/alsasnd.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,7 +147,8 @@ TEST(AlsaSnd, ADeviceThatGoesAwayIsClosedWithOneLineAndTakesNothingMore)
 namespace {
 
 // ALSA reads only this configuration while the fixture lives: the test
-// plugin's devices quon_stall and quon_xrun.
+// plugin's devices quon_stall and quon_xrun, those a test defines, and the
+// plug layer.
 class StuckDevice : public testing::Test {
 protected:
     StuckDevice()
@@ -156,9 +160,13 @@ protected:
         path_ = pattern;
         std::ofstream(path_) << "pcm_type.quon_stuck { lib \"" QUON_ALSA_TEST_PLUGIN "\" }\n"
                                 "pcm.quon_stall { type quon_stuck mode \"stall\" }\n"
-                                "pcm.quon_xrun { type quon_stuck mode \"xrun\" every 5 }\n";
+                                "pcm.quon_xrun { type quon_stuck mode \"xrun\" every 5 }\n"
+                                // The plug layer by name, as the system's alsa.conf gives it.
+                                "pcm.plug { @args [ SLAVE ] @args.SLAVE { type string } type plug slave.pcm $SLAVE }\n";
         setenv("ALSA_CONFIG_PATH", path_.c_str(), 1);
     }
+    // More devices in the configuration, for this test.
+    void define(const std::string& text) { std::ofstream(path_, std::ios::app) << text; }
     ~StuckDevice() override
     {
         if (had_)
@@ -245,5 +253,91 @@ TEST_F(StuckDevice, UnderrunsAreRecoveredQuietlyAndNothingIsLost)
     EXPECT_EQ(taken, 60 * BLOCK);   // an underrun every 5 blocks, each block still taken whole
     EXPECT_FALSE(alsasnd_lost(pcm));
     alsasnd_close(&pcm);
+}
+// A card that plays only 48 kHz stereo refuses the demo's format; through
+// ALSA's plug layer it plays the music anyway: each mono sample on both
+// channels, at 48 kHz.
+TEST_F(StuckDevice, ACardOfOnly48kStereoPlaysThroughThePlugLayer)
+{
+    RawFile heard;
+    define("pcm.quon_picky { type quon_stuck mode \"picky\" file \"" + heard.path + "\" }\n");
+    std::string printed;
+    AlsaPcm* pcm = open_quietly("quon_picky", &printed);
+    ASSERT_NE(pcm, nullptr) << printed;
+    EXPECT_TRUE(one_line(printed, "Sound: ALSA device quon_picky (through ALSA's plug layer: it refused 44100 Hz mono S16_LE), rate=44100 channels=1 ", " ms)\n")) << printed;
+    const AlsaGranted granted = alsasnd_granted(pcm);
+    EXPECT_EQ(granted.rate, 44100);
+    EXPECT_EQ(granted.channels, 1);
+    constexpr int BLOCKS = 40;
+    const std::vector<int16_t> level(BLOCK, 1000);
+    int32_t taken = 0;
+    for (int i = 0; i < BLOCKS; ++i) taken += alsasnd_write(pcm, level.data(), BLOCK, 1000);
+    EXPECT_EQ(taken, BLOCKS * BLOCK);
+    alsasnd_close(&pcm);
+    const std::vector<int16_t> out = heard.samples();
+    const double frames = static_cast<double>(out.size()) / 2;
+    EXPECT_NEAR(frames, BLOCKS * BLOCK * 48000.0 / 44100.0, 2 * BLOCK) << "not 48 kHz stereo";
+    ASSERT_GT(out.size(), 4000u);
+    // Away from the edges of the resampler, a level stays that level on both channels.
+    int32_t off = 0;
+    for (size_t i = 2000; i + 2000 < out.size(); ++i) off += std::abs(out[i] - 1000) > 1;
+    EXPECT_EQ(off, 0);
+}
+
+// A device that went away (a headset pulled out): one line; its blocks are
+// taken at a device's pace meanwhile, so the frame loop keeps its time; a
+// few seconds after it is back, it plays again, with one line.
+TEST_F(StuckDevice, ADeviceThatWentAwayKeepsItsPaceAndPlaysAgainWhenBack)
+{
+    RawFile heard;
+    const std::string marker = heard.path + ".gone";
+    define("pcm.quon_flaky { type quon_stuck file \"" + heard.path + "\" gone \"" + marker + "\" }\n");
+    static int64_t fake_now = 0;
+    static int64_t slept = 0;
+    xsnd_set_clock([] { return fake_now; },
+                   [](int32_t us) {
+                       slept += us;
+                       fake_now += us;
+                   });
+    testing::internal::CaptureStdout();
+    SoundDevice* device = xsnd_open_alsa("quon_flaky");
+    Sample* loop = sample_new();
+    sample_resize(loop, 44100);
+    list_push(device->queue, loop);
+    list_push(device->queue, loop);
+    for (int i = 0; i < 5; ++i) xsnd_play(device);
+    std::ofstream(marker) << "gone\n";
+    constexpr int GONE_BLOCKS = 20;
+    for (int i = 0; i < GONE_BLOCKS; ++i) xsnd_play(device);
+    const bool lost = alsasnd_lost(device->alsa);
+    const int64_t slept_while_gone = slept;
+    std::filesystem::remove(marker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ALSASND_RETRY_MS + 100));
+    const int32_t before_back = device->total;
+    xsnd_play(device);
+    const std::vector<std::string> lines = [] {
+        std::vector<std::string> out;
+        std::string text = testing::internal::GetCapturedStdout(), line;
+        for (char c : text)
+            if (c == '\n') out.push_back(line), line.clear();
+            else line += c;
+        return out;
+    }();
+    xsnd_set_clock(nullptr, nullptr);
+    ASSERT_NE(device->alsa, nullptr);
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(before_back, 5 * BLOCK);
+    // Four blocks fill the clock's buffer at once; each later one waits its 25 ms.
+    EXPECT_NEAR(static_cast<double>(slept_while_gone), (GONE_BLOCKS - 4) * BLOCK * 1e6 / 44100, 1e6 * BLOCK / 44100);
+    EXPECT_FALSE(alsasnd_lost(device->alsa));
+    EXPECT_EQ(device->total, 6 * BLOCK);
+    EXPECT_EQ(device->position, 26 * BLOCK);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("Sound: ALSA device quon_flaky, rate=44100 channels=1 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Sound: ALSA device quon_flaky went away (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Sound: ALSA device quon_flaky is back, rate=44100 channels=1 ", 0), 0u) << lines[2];
+    xsnd_close(&device);
+    sample_free(&loop);
+    EXPECT_EQ(heard.samples().size(), static_cast<size_t>(6 * BLOCK));
 }
 #endif

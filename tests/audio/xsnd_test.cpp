@@ -1,7 +1,8 @@
 // The sound device: opening without /dev/dsp, the block writer over a file
 // or pipe standing in for the device, its seamless wrap into the next queued
 // Sample, the 16-bit narrowing, and failing or short writes; the ALSA output
-// (ALSA's file plugin standing in for a card) fed by the same queue walk.
+// (ALSA's file plugin standing in for a card) fed by the same queue walk;
+// the silent output at each of its paces.
 #include "audio/xsnd.h"
 
 #include <fcntl.h>
@@ -386,6 +387,82 @@ TEST(Xsnd, AnAlsaDeviceThatGoesAwayLeavesTheMusicRunningSilently)
     EXPECT_EQ(device->position, calls * XSND_BLOCK_LENGTH % 44100);
     ASSERT_EQ(seen.samples.size(), static_cast<size_t>(calls) * XSND_BLOCK_LENGTH);
     for (size_t i = 0; i < seen.samples.size(); i += 997) ASSERT_EQ(seen.samples[i], static_cast<int16_t>(i % 44100)) << i;
+    xsnd_close(&device);
+    sample_free(&loop);
+}
+
+namespace {
+
+// The silent output's clock on a time of the test's own: sleeping moves it.
+int64_t fake_now = 0;
+int64_t fake_slept = 0;
+void fake_sleep(int32_t us)
+{
+    fake_slept += us;
+    fake_now += us;
+}
+
+// Plays `blocks` blocks of a long loop; the microseconds slept meanwhile.
+int64_t slept_playing(SoundDevice* device, int blocks)
+{
+    const int64_t before = fake_slept;
+    for (int i = 0; i < blocks; ++i) xsnd_play(device);
+    return fake_slept - before;
+}
+
+}  // namespace
+
+// Silence keeps a device's time: blocks fill a buffer of four at once, then
+// each waits the 25 ms it plays for; after a gap (the music paused) the
+// buffer has drained and fills at once again. A render's silence never
+// waits; held silence takes nothing.
+TEST(Xsnd, SilenceTakesBlocksAtThePaceItIsGiven)
+{
+    xsnd_set_clock([] { return fake_now; }, fake_sleep);
+    const double block_us = 1e6 * XSND_BLOCK_LENGTH / 44100;
+    Sample* loop = counting(44100);
+    struct Case {
+        SilentPace pace;
+        int64_t first_four_us, next_hundred_us, after_gap_us;
+        int32_t total;
+    };
+    const Case cases[] = {
+        {SilentPace::device, 0, static_cast<int64_t>(100 * block_us), 0, 108 * XSND_BLOCK_LENGTH},
+        {SilentPace::at_once, 0, 0, 0, 108 * XSND_BLOCK_LENGTH},
+        {SilentPace::none, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SoundDevice* device = xsnd_open_silent(c.pace);
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(xsnd_has_output(device));
+        for (int k = 0; k < 4; ++k) list_push(device->queue, loop);
+        EXPECT_EQ(slept_playing(device, 4), c.first_four_us);
+        EXPECT_NEAR(static_cast<double>(slept_playing(device, 100)), static_cast<double>(c.next_hundred_us), 100);
+        fake_now += 2000000;   // two seconds without a block
+        EXPECT_EQ(slept_playing(device, 4), c.after_gap_us);
+        EXPECT_EQ(device->total, c.total);
+        EXPECT_EQ(device->position, c.pace == SilentPace::none ? 0 : 108 * XSND_BLOCK_LENGTH % 44100);
+        xsnd_close(&device);
+    }
+    xsnd_set_clock(nullptr, nullptr);
+    sample_free(&loop);
+}
+
+// A sleeper that does not sleep (a headless run) must not leave the clock
+// ever further ahead of time: each block asks for one block's wait, never
+// the sum of all the waits skipped.
+TEST(Xsnd, ASleeperThatReturnsAtOnceLeavesNoDebt)
+{
+    static int64_t asked = 0;
+    xsnd_set_clock([] { return fake_now; }, [](int32_t us) { asked = us; });
+    SoundDevice* device = xsnd_open_silent(SilentPace::device);
+    Sample* loop = counting(44100);
+    list_push(device->queue, loop);
+    list_push(device->queue, loop);
+    for (int i = 0; i < 60; ++i) xsnd_play(device);
+    EXPECT_LE(asked, static_cast<int64_t>(1e6 * XSND_BLOCK_LENGTH / 44100) + 1);
+    EXPECT_GT(asked, 0);
+    xsnd_set_clock(nullptr, nullptr);
     xsnd_close(&device);
     sample_free(&loop);
 }

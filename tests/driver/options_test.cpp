@@ -56,7 +56,7 @@ TEST(Options, NoArgumentsKeepTheDefaults)
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.options.zoom, 1);
     EXPECT_FALSE(p.options.fullscreen);
-    EXPECT_EQ(p.options.sound, SoundChoice::automatic);
+    EXPECT_EQ(p.options.sound, SoundWay::automatic);
     EXPECT_STREQ(p.options.alsa_device, "default");
     EXPECT_EQ(p.options.record, nullptr);
     EXPECT_EQ(p.options.render, nullptr);
@@ -76,12 +76,12 @@ TEST(Options, ValuesComeAsTheNextWordOrAfterEquals)
         {{"--zoom=8"}, [](const DemoOptions& o) { return o.zoom == 8; }},
         {{"--zoom=1"}, [](const DemoOptions& o) { return o.zoom == 1; }},
         {{"--fullscreen"}, [](const DemoOptions& o) { return o.fullscreen; }},
-        {{"--sound", "none"}, [](const DemoOptions& o) { return o.sound == SoundChoice::none; }},
+        {{"--sound", "none"}, [](const DemoOptions& o) { return o.sound == SoundWay::none; }},
         {{"--sound=alsa", "--alsa-device=hw:0,0"},
          [](const DemoOptions& o) {
-             return o.sound == SoundChoice::alsa && std::strcmp(o.alsa_device, "hw:0,0") == 0;
+             return o.sound == SoundWay::alsa && std::strcmp(o.alsa_device, "hw:0,0") == 0;
          }},
-        {{"--sound", "oss"}, [](const DemoOptions& o) { return o.sound == SoundChoice::oss; }},
+        {{"--sound", "oss"}, [](const DemoOptions& o) { return o.sound == SoundWay::oss; }},
         {{"--record", "run.mkv"}, [](const DemoOptions& o) { return std::strcmp(o.record, "run.mkv") == 0; }},
         {{"--render=out.mp4", "--frames", "250"},
          [](const DemoOptions& o) { return std::strcmp(o.render, "out.mp4") == 0 && o.frames == 250; }},

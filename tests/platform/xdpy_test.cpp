@@ -1,6 +1,7 @@
 // The display module in this process: capture into a folder that takes no
-// file, the frame observer under both backends, and, on a private X server,
-// the keyboard-mapping events and the pointer's place under zoom.
+// file, the frame observer under both backends, what headless answers, and,
+// on a private X server, the keyboard-mapping events and the pointer's
+// place under zoom.
 #include "platform/xdpy.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,34 @@ TEST(XdpyObserver, SeesEveryFrameHeadless)
     EXPECT_EQ(sunk, 5);
 }
 
+// Headless is a window of its own kind: asked to zoom or go fullscreen, it
+// stays a plain 256 x 256 window without a connection, and answers so.
+TEST(XdpyHeadless, AnswersAsAPlainWindowWhateverItIsAsked)
+{
+    headless_demo_start();
+    xdpy_set_zoom(3);
+    xdpy_set_fullscreen(true);
+    xdpy_toggle_fullscreen();
+    EXPECT_EQ(xdpy_zoom(), 1);
+    EXPECT_FALSE(xdpy_fullscreen());
+    EXPECT_FALSE(xdpy_close_requested());
+    EXPECT_FALSE(xdpy_uses_shm());
+    EXPECT_EQ(xdpy_connection(), nullptr);
+    EXPECT_EQ(xdpy_window(), 0u);
+    EXPECT_STREQ(xdpy_display_name(), "");
+    int32_t x = 101, y = -3;
+    xdpy_to_frame(&x, &y);
+    EXPECT_EQ(x, 101);
+    EXPECT_EQ(y, -3);
+    int frames = 0;
+    headless_frame_hook = [&](const Image* frame) { frames += frame->width == 256 && frame->height == 256; };
+    xdpy_present(display, work_image);
+    headless_frame_hook = nullptr;
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(display->width, 256);
+    EXPECT_EQ(display->height, 256);
+}
+
 // On a private server, in a child process of its own: the display module
 // is headless or on X for a whole process, and the connection must not
 // outlive the server in this one.
@@ -92,7 +121,7 @@ void run_on_x(const std::string& display_name)
         _exit(1);
     };
     setenv("DISPLAY", display_name.c_str(), 1);
-    xdpy_use_x11();
+    xdpy_use_window();
     xdpy_set_zoom(2);
     Display* shown = xdpy_open();
     Keyboard* keys = xkbd_new();

@@ -25,11 +25,11 @@ bool exited_zero(pid_t child)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Only /dev/dsp, as the tests' frames were taken: a machine's working
-// ALSA device would move the music mix show's play position.
+// No block taken, as the tests' frames were taken: a machine's working
+// sound device would move the music mix show's play position.
 void start_headless()
 {
-    demo_options.sound = SoundChoice::oss;
+    demo_options.sound = SoundWay::held;
     demo_start_headless(deliver, nullptr);
 }
 

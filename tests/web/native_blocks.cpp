@@ -1,5 +1,5 @@
 // The native stream for the browser's sound check: the demo's default run
-// headless, its sound on a device that takes every block (as Web Audio
+// headless, its sound on silence that takes every block (as Web Audio
 // does once playing), and the 32-bit FNV-1a hash of the first N blocks, one
 // "index hash" line each, the hash as the page's worklet computes it.
 #include <cstdio>
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s BLOCKS\n", argv[0]);
         return 2;
     }
-    demo_options.sound = SoundChoice::none;
+    demo_options.sound = SoundWay::none;   // silence, clocked by the headless display: at once
     xsnd_set_block_observer(hash_block, nullptr);
     demo_start_headless(no_frames, nullptr);
     for (;;) demo_run_schedule_once();

@@ -1,0 +1,118 @@
+// The OSS output: the device /dev/dsp through its plain requests, issued in
+// a fixed order, every answer the device gives kept. Writes block until the
+// device takes the block; one that stops taking data has its blocks
+// dropped instead of stopping the demo, and one whose writes fail (it went
+// away) leaves them to the front's clock.
+#include <fcntl.h>
+#include <linux/soundcard.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "audio/xsnd_output.h"
+
+namespace {
+
+void oss_error(const char* step) { diag_report(xsnd_diagnostics, step); }
+
+// A device that stays open but stops taking data would hold a blocking
+// write, and with it the whole demo, for good. Before each write the device
+// gets a second to make room; one that does not is marked stalled and its
+// blocks are dropped, without waiting, until it takes data again.
+bool oss_ready(SoundDevice* device)
+{
+    if (device->descriptor < 0) return true;   // the write fails at once
+    pollfd wanted = {device->descriptor, POLLOUT, 0};
+    int ready;
+    do ready = poll(&wanted, 1, device->stalled ? 0 : XSND_STALL_MS);
+    while (ready < 0 && errno == EINTR);
+    device->stalled = ready == 0 ? 1 : 0;
+    return ready != 0;   // room, or an error that the write reports
+}
+
+int32_t oss_write(SoundDevice* device, const int16_t* samples, int32_t count)
+{
+    const char* bytes = reinterpret_cast<const char*>(samples);
+    size_t left = static_cast<size_t>(count) * 2, written = 0;
+    while (left > 0) {
+        if (!oss_ready(device)) break;
+        const ssize_t n = write(device->descriptor, bytes + written, left);
+        if (n < 0 && errno == EINTR) continue;
+        // No room on a device opened without blocking: as a stall, dropped.
+        if (n < 0 && errno == EAGAIN) device->stalled = 1;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+        left -= static_cast<size_t>(n);
+    }
+    return static_cast<int32_t>(written / 2);
+}
+
+// The stream owns the descriptor when there is one.
+void oss_close(SoundDevice* device)
+{
+    if (device->stream)
+        std::fclose(device->stream);
+    else if (device->descriptor >= 0)
+        close(device->descriptor);
+    device->stream = nullptr;
+    device->descriptor = -1;
+}
+
+}  // namespace
+
+const SoundOutput XSND_OSS_OUTPUT = {"oss", oss_write, oss_close};
+
+SoundDevice* xsnd_open()
+{
+    SoundDevice* device = xsnd_new_record(&XSND_OSS_OUTPUT);
+    if (!device) return nullptr;
+
+    std::printf("Sound: opening %s\n", device->path);
+    // Not blocking, so that a FIFO nobody reads or a device that never
+    // answers cannot hold the start-up; the writes block again below.
+    device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_NONBLOCK | O_CLOEXEC);
+    if (device->descriptor < 0) {
+        oss_error("XSND: unable to open device");
+        std::fflush(stdout);
+        return device;
+    }
+    const int flags = fcntl(device->descriptor, F_GETFL);
+    if (flags != -1) fcntl(device->descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    // A device that goes away must fail our writes, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("Sound: opened descriptor %d\n", device->descriptor);
+    device->stream = fdopen(device->descriptor, "w");
+    std::printf("Sound: opened FILE %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(device->stream)));
+
+    int format = AFMT_S16_LE;
+    const struct {
+        unsigned long request;
+        int* value;
+        const char* step;
+    } requests[] = {
+        {SNDCTL_DSP_SETFMT, &format, "format"},
+        {SNDCTL_DSP_SAMPLESIZE, &device->sample_size, "sample size"},
+        {SNDCTL_DSP_STEREO, &device->stereo, "chanels#"},
+        {SNDCTL_DSP_SPEED, &device->rate, "frequency"},
+        {SNDCTL_DSP_GETBLKSIZE, &device->device_block_size, "block size"},
+    };
+    for (const auto& r : requests)
+        if (ioctl(device->descriptor, r.request, r.value) == -1) {
+            oss_error(r.step);
+            std::fflush(stdout);
+            return device;
+        }
+
+    xsnd_configure(device);
+    std::printf("Sound: bits=%d\n", device->sample_size);
+    std::printf("Sound: chanels=%d\n", device->stereo);
+    std::printf("Sound: frequency=%d\n", device->rate);
+    std::printf("Sound: block size=%dBytes\n", device->device_block_size);
+    // The first write may block for good; these lines must be out before it.
+    std::fflush(stdout);
+    return device;
+}
