@@ -4,7 +4,10 @@
 // (or a test) may look at: frames shown, the time of the first one, and
 // in the scene check each scene's frames and hash.
 Module.quon = { frames: 0, firstFrame: null, check: [], checkDone: false, exited: null };
-Module.quonCheck = /[?&]check\b/.test(location.search);
+// The scene check (?check): the nine scenes from seed 1, every frame
+// hashed; ?scenes runs them the same way unhashed, to time them.
+Module.quonCheck = /[?&](check|scenes)\b/.test(location.search);
+Module.quonHashing = /[?&]check\b/.test(location.search);
 
 Module.quonSay = function (text) {
   const line = document.getElementById('line');
@@ -19,7 +22,10 @@ Module.onExit = function () {
   Module.quonSay(Module.quonCheck ? 'The scene check is over.'
                                   : 'The demo has stopped (Escape). Reload the page to start it again.');
 };
-Module.onAbort = function (what) { Module.quonSay('The demo stopped on an error: ' + what); };
+Module.onAbort = function (what) {
+  if (typeof WebAssembly !== 'object') return;   // the page has said why already
+  Module.quonSay('The demo stopped on an error: ' + what);
+};
 
 // One turn of the page: a message to ourselves, which timers' clamping does not slow.
 (function () {
@@ -87,16 +93,22 @@ Module.quonCanvasDraw = function (rgba, width, height) {
   const quon = Module.quon;
   quon.frames += 1;
   if (quon.firstFrame === null) quon.firstFrame = performance.now();
-  if (Module.quonScene) quonHashCanvas(Module.quonScene, width, height);
+  const scene = Module.quonScene;
+  if (scene) {
+    if (Module.quonHashing) quonHashCanvas(scene, width, height);
+    else scene.frames += 1;
+  }
 };
 
 Module.quonCheckScene = function (name) {
   const scene = Module.quonScene;
   if (scene) {
     const hex = function (v) { return ('00000000' + v.toString(16)).slice(-8); };
-    Module.quon.check.push({ name: scene.name, frames: scene.frames, hash: hex(scene.hi) + hex(scene.lo) });
+    Module.quon.check.push({ name: scene.name, frames: scene.frames, hash: hex(scene.hi) + hex(scene.lo),
+                             ms: performance.now() - scene.start });
   }
-  Module.quonScene = name === null ? null : { name: name, frames: 0, hi: 0x14650fb0, lo: 0x739d0383 };
+  Module.quonScene = name === null ? null
+                                   : { name: name, frames: 0, hi: 0x14650fb0, lo: 0x739d0383, start: performance.now() };
   if (name === null) Module.quon.checkDone = true;
 };
 

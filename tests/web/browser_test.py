@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -51,6 +52,48 @@ def wait_for(driver, script, timeout, *args, step=0.2):
             return value
         time.sleep(step)
     return None
+
+
+def png_rgb(data):
+    """Width, height and the RGB bytes of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    at, chunks, idat = 8, {}, b''
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], 'big')
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b'IDAT':
+            idat += body
+        chunks.setdefault(kind, body)
+        at += 12 + length
+    ihdr = chunks[b'IHDR']
+    width, height = int.from_bytes(ihdr[0:4], 'big'), int.from_bytes(ihdr[4:8], 'big')
+    depth, colour = ihdr[8], ihdr[9]
+    assert depth == 8 and colour in (2, 6) and ihdr[12] == 0, 'PNG kind %d/%d' % (depth, colour)
+    step = 3 if colour == 2 else 4
+    raw, stride = zlib.decompress(idat), width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            a = line[x - step] if x >= step else 0
+            b = previous[x]
+            c = previous[x - step] if x >= step else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    pixels = b''.join(bytes(row) for row in rows)
+    rgb = bytes(pixels[i + k] for i in range(0, len(pixels), step) for k in range(3))
+    return width, height, rgb
 
 
 class Server:
@@ -190,6 +233,57 @@ class BrowserTest(unittest.TestCase):
         stopped_at = self.frames(driver)
         time.sleep(0.5)
         self.assertEqual(self.frames(driver), stopped_at)
+
+    def canvas_rgb(self, driver):
+        return bytes(driver.execute_script('''
+            const d = Module.canvas.getContext('2d').getImageData(0, 0, 256, 256).data;
+            const rgb = [];
+            for (let i = 0; i < d.length; i += 4) rgb.push(d[i], d[i + 1], d[i + 2]);
+            return rgb;'''))
+
+    def test_s_downloads_the_frame_on_screen_as_a_png(self):
+        driver = self.browser()
+        folder = tempfile.mkdtemp(prefix='quon-downloads-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': folder})
+        driver.get(self.server.url + 'index.html')
+        self.assertTrue(wait_for(driver, 'return window.Module && Module.quon.frames > 50', 30))
+        self.press(driver, 'p')   # the picture stands while the PNG is compared with it
+        time.sleep(0.5)
+        self.press(driver, 's')
+        path = os.path.join(folder, 'quon-00001.png')
+        end = time.monotonic() + 10
+        while not os.path.isfile(path) and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertTrue(os.path.isfile(path), os.listdir(folder))
+        time.sleep(0.3)
+        with open(path, 'rb') as f:
+            width, height, rgb = png_rgb(f.read())
+        self.assertEqual((width, height), (256, 256))
+        self.assertEqual(rgb, self.canvas_rgb(driver))
+        self.assertGreater(len(set(rgb)), 8, 'a picture, not a blank')
+
+    def test_without_webassembly_the_page_says_so(self):
+        driver = self.browser()
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': 'delete window.WebAssembly;'})
+        driver.get(self.server.url + 'index.html')
+        self.assertTrue(wait_for(driver, 'return typeof WebAssembly === "undefined" && window.Module', 5))
+        time.sleep(1)   # the loader has given up by now; the line stays the one that says why
+        self.assertEqual(self.line(driver), 'This browser cannot run WebAssembly, which the demo needs.')
+
+    def test_without_web_audio_the_page_says_so_and_the_demo_keeps_time(self):
+        driver = self.browser()
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+            'source': 'delete window.AudioContext; delete window.webkitAudioContext; delete window.AudioWorkletNode;'})
+        driver.get(self.server.url + 'index.html')
+        self.assertTrue(wait_for(driver, 'return window.Module && Module.quon.frames > 10', 30))
+        self.assertEqual(self.line(driver), 'This browser has no Web Audio: the demo plays without sound.')
+        # Silence at a device's pace: about 40 frames a second, the opening included.
+        start_frames, start = self.frames(driver), time.monotonic()
+        time.sleep(3)
+        rate = (self.frames(driver) - start_frames) / (time.monotonic() - start)
+        self.assertGreater(rate, 30)
+        self.assertLess(rate, 55)
 
     def test_sound_reaches_the_worklet_as_the_native_stream_at_forty_frames(self):
         driver = self.browser('--autoplay-policy=no-user-gesture-required')
