@@ -23,7 +23,10 @@ struct Canvas {
     bool open = false;
     uint32_t* rgba = nullptr;   // the frame in the canvas's byte order (R, G, B, A)
     size_t rgba_count = 0;
+    double last_turn = 0;       // milliseconds, when the page last had its turn
 };
+
+constexpr double TURN_MS = 4;
 
 Canvas canvas;
 
@@ -86,7 +89,14 @@ void web_show(Display*, const Image* frame)
         to[i] = 0xFF000000u | (p & 0x00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
     page_canvas_draw(canvas.rgba, frame->width, frame->height);
-    web_yield();
+    // The page's turn: at least every few milliseconds, which is more often
+    // than the screen shows a frame, without a turn's cost on every frame of
+    // an unpaced scene.
+    const double now = emscripten_get_now();
+    if (now - canvas.last_turn >= TURN_MS) {
+        web_yield();
+        canvas.last_turn = emscripten_get_now();
+    }
 }
 
 void web_close()
