@@ -285,6 +285,25 @@ class BrowserTest(unittest.TestCase):
         self.assertGreater(rate, 30)
         self.assertLess(rate, 55)
 
+    def test_a_page_frozen_in_the_background_does_not_burst_when_it_comes_back(self):
+        driver = self.browser('--autoplay-policy=no-user-gesture-required')
+        driver.get(self.server.url + 'index.html')
+        self.assertTrue(wait_for(driver, 'return window.Module && Module.quon.audio && '
+                                         'Module.quon.audio.played > 40', 30))
+        # A background tab's page is frozen by the browser: no task of it runs.
+        frozen_at = self.frames(driver)
+        driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'frozen'})
+        time.sleep(3)
+        driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'active'})
+        start_frames, start = self.frames(driver), time.monotonic()
+        self.assertLess(start_frames - frozen_at, 20, 'the page ran on while frozen')
+        time.sleep(2)
+        rate = (self.frames(driver) - start_frames) / (time.monotonic() - start)
+        # The 120 frames missed are not made up: the audio clock's pace goes on.
+        self.assertGreater(rate, 30)
+        self.assertLess(rate, 50)
+        self.assertEqual(driver.execute_script('return Module.quon.audio.context.state'), 'running')
+
     def test_sound_reaches_the_worklet_as_the_native_stream_at_forty_frames(self):
         driver = self.browser('--autoplay-policy=no-user-gesture-required')
         driver.get(self.server.url + 'index.html?hash-sound')
