@@ -242,6 +242,14 @@ void demo_start_headless(FrameSink sink, void* user)
     demo_start();
 }
 
+const DemoScene DEMO_SCENES[DEMO_SCENE_COUNT] = {
+    {"stars", scene_stars_light_8}, {"sort", scene_sort},
+    {"finite state", scene_finite_state}, {"scroll", scene_scroll},
+    {"clouds", scene_clouds}, {"music mix show", scene_music_mix_show},
+    {"aquarella", scene_aquarella}, {"height field", scene_height_field},
+    {"3d balls", scene_3d_balls},
+};
+
 void demo_run_schedule_once()
 {
     scene_stars_light_8();

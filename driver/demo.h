@@ -7,6 +7,7 @@
 // own. The schedule reaches each scene through its entry point alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/diag.h"
@@ -71,3 +72,12 @@ void scene_music_mix_show();
 void scene_aquarella();
 void scene_height_field();
 void scene_3d_balls();
+
+// The scheduled scenes by name, each once, in schedule order: for runs that
+// take every scene in turn (the browser page's scene check, the benchmarks).
+struct DemoScene {
+    const char* name;
+    void (*run)();
+};
+constexpr size_t DEMO_SCENE_COUNT = 9;
+extern const DemoScene DEMO_SCENES[DEMO_SCENE_COUNT];

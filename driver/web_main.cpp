@@ -32,21 +32,11 @@ void run_check()
     demo_options.sound = SoundWay::held;   // no block taken: the music stands, as headless
     fps_set_sleeper(no_sleep);
     demo_start();
-    const struct {
-        const char* name;
-        void (*scene)();
-    } scenes[] = {
-        {"stars", scene_stars_light_8}, {"sort", scene_sort},
-        {"finite state", scene_finite_state}, {"scroll", scene_scroll},
-        {"clouds", scene_clouds}, {"music mix show", scene_music_mix_show},
-        {"aquarella", scene_aquarella}, {"height field", scene_height_field},
-        {"3d balls", scene_3d_balls},
-    };
-    for (const auto& s : scenes) {
+    for (const DemoScene& scene : DEMO_SCENES) {
         srand(1);
         srandom(1);
-        page_check_scene(s.name);
-        s.scene();
+        page_check_scene(scene.name);
+        scene.run();
     }
     page_check_scene(nullptr);
 }
