@@ -1,5 +1,5 @@
-// The page's half of the browser platform (platform/web.h, xdpy_web.cpp,
-// web_input.cpp): turns of the page, the canvas and its scale, keys and
+// The page's half of the browser platform (platform/web.h, web_clock.cpp,
+// xdpy_web.cpp): turns of the page, the canvas and its scale, keys and
 // pointer, the status line. Module.quon holds what a reader of the page
 // (or a test) may look at: frames shown, the time of the first one, and
 // in the scene check each scene's frames and hash.
