@@ -76,6 +76,9 @@ SoundDevice* xsnd_open();
 // Without one (or when it refuses the settings) the record is returned
 // unconfigured, as xsnd_open returns it without /dev/dsp.
 SoundDevice* xsnd_open_alsa(const char* name);
+// The page's Web Audio (websnd.cpp, the browser build only): unconfigured
+// in a browser without it.
+SoundDevice* xsnd_open_web();
 // True when the device takes blocks: configured, and not silent.
 bool xsnd_has_output(const SoundDevice* device);
 // A device without output (silentsnd.cpp): its blocks are taken at `pace`,

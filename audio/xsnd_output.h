@@ -22,6 +22,7 @@ struct SoundOutput {
 extern const SoundOutput XSND_OSS_OUTPUT;
 extern const SoundOutput XSND_ALSA_OUTPUT;
 extern const SoundOutput XSND_SILENT_OUTPUT;
+extern const SoundOutput XSND_WEB_OUTPUT;   // the browser build's (websnd.cpp)
 
 // The record before any device is touched: 44100 Hz, 16 bits, mono, the
 // empty queue, path "/dev/dsp", no descriptor, its output `output`.

@@ -86,6 +86,11 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
     switch (options.sound) {
     case SoundWay::held: return xsnd_open_silent(SilentPace::none);
     case SoundWay::none: break;
+#ifdef __EMSCRIPTEN__
+    case SoundWay::oss:
+    case SoundWay::alsa:
+    case SoundWay::automatic: device = xsnd_open_web(); break;   // a browser's one device
+#else
     case SoundWay::oss: device = xsnd_open(); break;
     case SoundWay::alsa: device = xsnd_open_alsa(options.alsa_device); break;
     case SoundWay::automatic:
@@ -95,6 +100,7 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
             device = xsnd_open_alsa(options.alsa_device);
         }
         break;
+#endif
     }
     if (xsnd_has_output(device)) return device;
     if (device) xsnd_close(&device);

@@ -7,6 +7,7 @@
 // own. The schedule reaches each scene through its entry point alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/diag.h"

@@ -104,6 +104,12 @@ void watch_stop_signals()
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
+// The three it watches, by the names a shell gives them.
+const char* stop_signal_name(int number)
+{
+    return number == SIGINT ? "INT" : number == SIGTERM ? "TERM" : "HUP";
+}
+
 void obey_stop_signal()
 {
     if (stop_signal && !demo_stopping()) demo_stop();
@@ -222,7 +228,7 @@ int frame_road_finish()
         std::fputc('\n', stderr);
     }
     if (stop_signal) {
-        std::fprintf(stderr, "quondemo: stopped by SIG%s%s\n", sigabbrev_np(stop_signal),
+        std::fprintf(stderr, "quondemo: stopped by SIG%s%s\n", stop_signal_name(stop_signal),
                      summary.kept ? ", the recording finished" : "");
         return 128 + stop_signal;
     }

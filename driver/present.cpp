@@ -1,7 +1,5 @@
 #include "driver/present.h"
 
-#include <unistd.h>
-
 #include "driver/demo.h"
 #include "driver/frame_road.h"
 #include "driver/keys.h"
@@ -85,6 +83,6 @@ void demo_pause_loop()
         xptr_drain(pointer);
         xkbd_poll(keyboard);
         demo_handle_keys(keyboard);
-        if (display_settings.demo_paused && !demo_stopping()) usleep(2000);
+        if (display_settings.demo_paused && !demo_stopping()) xdpy_sleep(2000);
     }
 }

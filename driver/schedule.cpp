@@ -7,7 +7,7 @@
 
 #include "driver/demo.h"
 
-const DemoScene DEMO_SCENES[] = {
+const DemoScene DEMO_SCENES[DEMO_SCENE_COUNT] = {
     {"stars", "STARS LIGHT 8", scene_stars_light_8, scene_stars_light_8_frames},
     {"sort", "SORT", scene_sort, scene_sort_frames},
     {"finite-state", "FINITE STATE", scene_finite_state, scene_finite_state_frames},
@@ -18,8 +18,6 @@ const DemoScene DEMO_SCENES[] = {
     {"height-field", "HEIGHT FIELD", scene_height_field, scene_height_field_frames},
     {"balls", "3D BALLS", scene_3d_balls, scene_3d_balls_frames},
 };
-
-const size_t DEMO_SCENE_COUNT = sizeof DEMO_SCENES / sizeof DEMO_SCENES[0];
 
 namespace {
 

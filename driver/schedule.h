@@ -22,8 +22,8 @@ struct DemoScene {
 };
 
 // Every scene, in the order of the demo's own schedule.
-extern const DemoScene DEMO_SCENES[];
-extern const size_t DEMO_SCENE_COUNT;
+constexpr size_t DEMO_SCENE_COUNT = 9;
+extern const DemoScene DEMO_SCENES[DEMO_SCENE_COUNT];
 
 // The scene of that name (any case), or null.
 const DemoScene* schedule_find(const char* name, size_t length);

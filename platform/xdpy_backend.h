@@ -1,5 +1,6 @@
-// The display module's backends: the X server (xdpy_x11.cpp) and the
-// headless one (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record
+// The display module's backends: the X server (xdpy_x11.cpp), or the
+// page's canvas in the browser build (xdpy_web.cpp), and the headless one
+// (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record
 // and the capture, and hands everything else to the
 // backend chosen; the keyboard (xkbd.cpp) and the pointer (xptr.cpp) take
 // their events from it. A backend is whole: every entry is filled, so no
@@ -54,7 +55,7 @@ struct XdpyBackend {
     void (*sleep)(int32_t microseconds);
 };
 
-// The backend of the platform's window (X11 here); the default.
+// The backend of the platform's window (X11, or the browser's canvas); the default.
 extern const XdpyBackend XDPY_WINDOW_BACKEND;
 extern const XdpyBackend XDPY_HEADLESS_BACKEND;
 
