@@ -490,11 +490,12 @@ void x11_resize(Display* record, int32_t width, int32_t height)
 // manager sets the size.
 void x11_fit(Display* record, const Image* frame)
 {
-    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
     if (x11.fullscreen) return;
     const int32_t w = frame->width * x11.zoom;
     const int32_t h = frame->height * x11.zoom;
     if (w == x11.asked_width && h == x11.asked_height) return;
+    // The show asks the window's state again: a round trip only to move it.
+    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(x11.connection, x11.window, x11.root, 0, 0, &x, &y, &child);
@@ -593,9 +594,29 @@ void x11_to_frame(int32_t* x, int32_t* y)
     *y = down(*y - p.y, p.scale);
 }
 
+// Whether an event waits, after one flush and one read of the connection.
+// Each check below that finds nothing reads the connection again: with
+// nothing queued they are left out, a few system calls less every frame.
+// The completion of the last put, usually there by then, is taken here.
+bool events_waiting()
+{
+    const int queued = XEventsQueued(x11.connection, QueuedAfterFlush);
+#ifdef QUON_HAVE_XSHM
+    if (queued == 1 && x11.put_pending) {
+        XEvent event;
+        XPeekEvent(x11.connection, &event);
+        if (event.type != x11.completion_type) return true;
+        XNextEvent(x11.connection, &event);
+        x11.put_pending = false;
+        return false;
+    }
+#endif
+    return queued > 0;
+}
+
 bool x11_close_requested()
 {
-    if (x11.close_requested || !x11.connection || !x11.window) return x11.close_requested;
+    if (x11.close_requested || !x11.connection || !x11.window || !events_waiting()) return x11.close_requested;
     // Client messages come unasked; taken here, none piles up.
     XEvent event;
     while (XCheckTypedWindowEvent(x11.connection, x11.window, ClientMessage, &event))
@@ -625,7 +646,7 @@ void repaint_exposed()
 
 void x11_poll_key(Keyboard* keyboard)
 {
-    if (!x11_ready()) return;
+    if (!x11_ready() || !events_waiting()) return;
     repaint_exposed();
     XEvent event;
     // Mapping changes reach every client unasked (xdotool and layout
@@ -658,7 +679,7 @@ void x11_hide_cursor()
 
 void x11_poll_pointer(Pointer* pointer)
 {
-    if (!x11_ready()) return;
+    if (!x11_ready() || !events_waiting()) return;
     XEvent event;
     if (XCheckWindowEvent(x11.connection, x11.window, PointerMotionMask, &event)) {
         pointer->x = event.xmotion.x;
@@ -683,7 +704,7 @@ void x11_poll_pointer(Pointer* pointer)
 void x11_drain_pointer()
 {
     constexpr long POINTER_EVENTS = 0x4C;   // button press, release and motion
-    if (!x11_ready()) return;
+    if (!x11_ready() || !events_waiting()) return;
     XEvent event;
     while (XCheckWindowEvent(x11.connection, x11.window, POINTER_EVENTS, &event)) {
     }

@@ -49,11 +49,19 @@ void lfont_free(LineFont** font)
     *font = nullptr;
 }
 
+// Scenes colour the font for each character they draw: the glyphs take the
+// colour as they are drawn. The object text gives a glyph's segments their
+// own colours, so the first colouring reaches every glyph; after it each
+// glyph's colour field says what its points hold.
 void lfont_set_colour(LineFont* font, uint32_t colour)
 {
     if (!lfont_usable(font)) return;
-    for (int32_t i = 0; i < font->glyphs->count; i++)
-        if (Obj2D* glyph = lfont_glyph(font, i)) obj2d_set_colour(glyph, colour);
+    if (!font->glyphs_even)
+        for (int32_t i = 0; i < font->glyphs->count; i++)
+            if (Obj2D* glyph = lfont_glyph(font, i)) obj2d_set_colour(glyph, colour);
+    font->glyphs_even = true;
+    font->colour = colour;
+    font->colour_pending = true;
 }
 
 void lfont_random_colours(LineFont* font)
@@ -62,6 +70,8 @@ void lfont_random_colours(LineFont* font)
     for (int32_t i = 0; i < font->glyphs->count; i++)
         if (Obj2D* glyph = lfont_glyph(font, i))
             obj2d_set_colour(glyph, imgfx_light_rgb(static_cast<uint32_t>(rand())));
+    font->glyphs_even = true;
+    font->colour_pending = false;
 }
 
 int32_t lfont_draw_char(LineFont* font, int32_t code)
@@ -70,6 +80,7 @@ int32_t lfont_draw_char(LineFont* font, int32_t code)
     font->character = code;
     Obj2D* glyph = lfont_glyph(font, code);
     if (!glyph) return 0;
+    if (font->colour_pending && glyph->colour != font->colour) obj2d_set_colour(glyph, font->colour);
     vec2d_copy(font->scale, glyph->scale);
     glyph->angle = font->angle;
     vec2d_copy(font->pen, glyph->position);

@@ -3,7 +3,8 @@
 // Glyph n of the list draws character code n; a glyph is an Obj2D and is
 // drawn scaled and rotated like any object, its origin at the pen. The glyph
 // objects are shared state: drawing a character writes the font's scale,
-// angle and pen into that glyph and leaves them there.
+// angle and pen into that glyph and leaves them there, and the font's colour
+// too: a colour set for the font reaches each glyph when it is next drawn.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct LineFont {
     int32_t angle;      // 1024ths of a turn
     List* glyphs;       // Obj2D*, entry n draws code n; entries may be null
     Image* target;      // not owned
+    uint32_t colour;    // the last lfont_set_colour, while colour_pending
+    bool colour_pending;   // glyphs drawn take colour (off after lfont_random_colours)
+    bool glyphs_even;   // every glyph's points are in its own colour, after one whole colouring
 };
 
 extern Diagnostics lfont_diagnostics;   // "LFONT Error."

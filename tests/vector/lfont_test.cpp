@@ -174,6 +174,33 @@ TEST(LineFont, SetColourReachesEveryGlyph)
     EXPECT_EQ(img_get_pixel(f.image, 16, 0), 0x808080u);
 }
 
+// Glyphs take the font's colour as they are drawn: each character is in the
+// colour set last before it, whichever glyphs were drawn in between, and
+// random colours hold until a colour is set again.
+TEST(LineFont, EachCharacterTakesTheColourSetLast)
+{
+    DotFont f;
+    struct Step {
+        uint32_t colour;   // 0: lfont_random_colours
+        char code;
+        int32_t x;
+    } steps[] = {{0x102030, 'A', 0}, {0x405060, 'Z', 16}, {0x102030, 'Z', 32}, {0x102030, 'A', 48},
+                 {0x708090, 'A', 64}, {0, 'A', 80}, {0x405060, 'A', 96}};
+    srand(5);
+    for (const Step& s : steps) {
+        if (s.colour)
+            lfont_set_colour(f.font, s.colour);
+        else
+            lfont_random_colours(f.font);
+        f.font->pen->x = s.x;
+        lfont_draw_char(f.font, s.code);
+        const uint32_t expected =
+            s.colour ? s.colour : static_cast<const Obj2D*>(f.font->glyphs->items['A'])->colour;
+        EXPECT_EQ(img_get_pixel(f.image, s.x, 0), expected) << s.x;
+    }
+    EXPECT_NE(img_get_pixel(f.image, 80, 0), 0x708090u);
+}
+
 TEST(LineFont, RandomColoursAreLight)
 {
     DotFont f;
