@@ -5,6 +5,9 @@
 //
 // nonzero_words(v) has bit i set when word i of v is not 0.
 //
+// stream(p, v) stores v at p, aligned to a vector, past the caches where
+// the processor can; stream_fence() orders those stores before any later.
+//
 // Byte operations work on every byte of every word, the top byte too; the
 // loops mask it where the rule clears it.
 
@@ -27,6 +30,7 @@ struct V {
 #if WIDE_LANE_BYTES == 64
 WIDE_FN V load(const uint32_t* p) { return {_mm512_loadu_si512(p)}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm512_storeu_si512(p, v.raw); }
+WIDE_FN void stream(uint32_t* p, V v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v.raw); }
 WIDE_FN V splat(uint32_t w) { return {_mm512_set1_epi32(static_cast<int>(w))}; }
 WIDE_FN V operator&(V a, V b) { return {_mm512_and_si512(a.raw, b.raw)}; }
 WIDE_FN V operator|(V a, V b) { return {_mm512_or_si512(a.raw, b.raw)}; }
@@ -44,10 +48,12 @@ WIDE_FN V replace_equal(V p, V key, V value)
     return {_mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(p.raw, key.raw), p.raw, value.raw)};
 }
 WIDE_FN bool all_zero(V a) { return _mm512_test_epi32_mask(a.raw, a.raw) == 0; }
+WIDE_FN void stream_fence() { _mm_sfence(); }
 WIDE_FN uint32_t nonzero_words(V a) { return _mm512_test_epi32_mask(a.raw, a.raw); }
 #elif WIDE_LANE_BYTES == 32
 WIDE_FN V load(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.raw); }
+WIDE_FN void stream(uint32_t* p, V v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v.raw); }
 WIDE_FN V splat(uint32_t w) { return {_mm256_set1_epi32(static_cast<int>(w))}; }
 WIDE_FN V operator&(V a, V b) { return {_mm256_and_si256(a.raw, b.raw)}; }
 WIDE_FN V operator|(V a, V b) { return {_mm256_or_si256(a.raw, b.raw)}; }
@@ -67,6 +73,7 @@ WIDE_FN V replace_equal(V p, V key, V value)
     return {_mm256_blendv_epi8(p.raw, value.raw, _mm256_cmpeq_epi32(p.raw, key.raw))};
 }
 WIDE_FN bool all_zero(V a) { return _mm256_testz_si256(a.raw, a.raw) != 0; }
+WIDE_FN void stream_fence() { _mm_sfence(); }
 WIDE_FN uint32_t nonzero_words(V a)
 {
     return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.raw, _mm256_setzero_si256())))) & 0xFFu;
@@ -74,6 +81,7 @@ WIDE_FN uint32_t nonzero_words(V a)
 #elif defined(__SSE2__)
 WIDE_FN V load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.raw); }
+WIDE_FN void stream(uint32_t* p, V v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v.raw); }
 WIDE_FN V splat(uint32_t w) { return {_mm_set1_epi32(static_cast<int>(w))}; }
 WIDE_FN V operator&(V a, V b) { return {_mm_and_si128(a.raw, b.raw)}; }
 WIDE_FN V operator|(V a, V b) { return {_mm_or_si128(a.raw, b.raw)}; }
@@ -91,6 +99,7 @@ WIDE_FN V select_words(__m128i mask, V yes, V no)
 WIDE_FN V unless_zero(V s, V d) { return select_words(_mm_cmpeq_epi32(s.raw, _mm_setzero_si128()), d, s); }
 WIDE_FN V replace_equal(V p, V key, V value) { return select_words(_mm_cmpeq_epi32(p.raw, key.raw), value, p); }
 WIDE_FN bool all_zero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a.raw, _mm_setzero_si128())) == 0xFFFF; }
+WIDE_FN void stream_fence() { _mm_sfence(); }
 WIDE_FN uint32_t nonzero_words(V a)
 {
     return ~static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a.raw, _mm_setzero_si128())))) & 0xFu;
@@ -105,6 +114,7 @@ WIDE_FN V load(const uint32_t* p)
     return v;
 }
 WIDE_FN void store(uint32_t* p, V v) { std::memcpy(p, &v.raw, sizeof v.raw); }
+WIDE_FN void stream(uint32_t* p, V v) { store(p, v); }
 WIDE_FN V from_words(Words16 w) { return {reinterpret_cast<Raw>(w)}; }
 WIDE_FN Words16 as_words(V v) { return reinterpret_cast<Words16>(v.raw); }
 WIDE_FN V splat(uint32_t w) { return from_words(Words16{w, w, w, w}); }
@@ -144,4 +154,5 @@ WIDE_FN uint32_t nonzero_words(V a)
     const Words16 w = as_words(a);
     return (w[0] != 0) | (w[1] != 0) << 1 | (w[2] != 0) << 2 | (w[3] != 0) << 3;
 }
+WIDE_FN void stream_fence() {}
 #endif

@@ -14,11 +14,17 @@ using FillWords = void(uint32_t*, size_t, uint32_t);
 using CopyWords = void(const uint32_t*, uint32_t*, size_t);
 constexpr WideTable<FillWords> fill_table = WIDE_TABLE(fill_words);
 constexpr WideTable<CopyWords> copy_table = WIDE_TABLE(copy_words);
+constexpr WideTable<CopyWords> copy_out_table = WIDE_TABLE(copy_words_out);
 }  // namespace
 
 void img_copy_words(const uint32_t* source, uint32_t* destination, size_t n)
 {
     copy_table.in_use()(source, destination, n);
+}
+
+void img_copy_words_out(const uint32_t* source, uint32_t* destination, size_t n)
+{
+    copy_out_table.in_use()(source, destination, n);
 }
 
 bool img_usable(const Image* image)

@@ -44,6 +44,9 @@ inline size_t img_pixel_count(const Image* image)
 // the wide copy: the frame-size copies take it rather than memcpy, whose
 // choice of instruction is slow on some processors.
 void img_copy_words(const uint32_t* source, uint32_t* destination, size_t n);
+// The same words for a destination that the program does not read again (a
+// frame handed to another process): past the caches where the processor can.
+void img_copy_words_out(const uint32_t* source, uint32_t* destination, size_t n);
 
 // True when the image can be operated on; reports "IMG error" otherwise.
 bool img_usable(const Image* image);

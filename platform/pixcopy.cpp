@@ -115,9 +115,10 @@ void pixcopy_frame(const Image* frame, const PixelLayout* layout, int32_t scale,
             // The usual server: the frame goes across word for word, in one
             // copy where the rows are not padded.
             if (stride == row_bytes) {
-                // The image engine's wide copy: glibc's memcpy of a frame is
-                // slow on some processors.
-                img_copy_words(frame->pixels, reinterpret_cast<uint32_t*>(out), img_pixel_count(frame));
+                // The image engine's wide copy (glibc's memcpy of a frame is
+                // slow on some processors), past the caches: the server
+                // reads the image, this program never does.
+                img_copy_words_out(frame->pixels, reinterpret_cast<uint32_t*>(out), img_pixel_count(frame));
             } else {
                 for (int32_t y = 0; y < frame->height; y++)
                     std::memcpy(out + static_cast<size_t>(y) * stride,

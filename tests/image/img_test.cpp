@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "image/imgfx.h"
 #include "support/diag_capture.h"
 
@@ -163,6 +166,17 @@ TEST_P(ImgEachBuild, CopyCloneAndFillKeepEveryWord)
         ASSERT_TRUE(same_pixels(source.get(), clone.get())) << width;
         img_fill(copy.get(), 0xFF000001);
         EXPECT_EQ(pixels_of(copy.get(), 0xFF000001).size(), static_cast<size_t>(width) * 3) << width;
+        // The copy past the caches, into every alignment of a 64-byte vector,
+        // leaves the words around it alone.
+        const size_t n = img_pixel_count(source.get());
+        for (size_t offset = 0; offset <= 16; offset++) {
+            std::vector<uint32_t> out(n + 32, 0xDEADBEEF);
+            const size_t aligned = (16 - reinterpret_cast<uintptr_t>(out.data()) / 4 % 16) % 16;
+            uint32_t* const at = out.data() + aligned + offset;
+            img_copy_words_out(source->pixels, at, n);
+            ASSERT_TRUE(std::equal(source->pixels, source->pixels + n, at)) << width << " " << offset;
+            ASSERT_EQ(std::count(out.begin(), out.end(), 0xDEADBEEF), 32) << width << " " << offset;
+        }
     }
 }
 
