@@ -58,6 +58,7 @@ struct X11State {
     bool fullscreen;       // asked of the window manager
     bool fullscreen_refusal_said;
     bool close_requested;
+    bool window_state_stale;   // attributes to be asked again: a new window, or a structure event
     Atom wm_protocols;
     Atom wm_delete_window;
     // Shared memory: usable until attaching fails; the segment of the
@@ -296,6 +297,45 @@ void wait_for_put()
 #endif
 }
 
+// Whether an event waits, after one flush and one read of the connection.
+// Each check below that finds nothing reads the connection again: with
+// nothing queued they are left out, a few system calls less every frame.
+// The completion of the last put, usually there by then, is taken here.
+bool events_waiting()
+{
+    const int queued = XEventsQueued(x11.connection, QueuedAfterFlush);
+#ifdef QUON_HAVE_XSHM
+    if (queued == 1 && x11.put_pending) {
+        XEvent event;
+        XPeekEvent(x11.connection, &event);
+        if (event.type != x11.completion_type) return true;
+        XNextEvent(x11.connection, &event);
+        x11.put_pending = false;
+        return false;
+    }
+#endif
+    return queued > 0;
+}
+
+// The window's structure events (resized, moved, mapped, unmapped,
+// reparented) say that its state may have changed; each is taken, or they
+// would pile up.
+void take_structure_events()
+{
+    XEvent event;
+    while (XCheckWindowEvent(x11.connection, x11.window, StructureNotifyMask, &event)) x11.window_state_stale = true;
+}
+
+// The window's size and whether it is viewable, asked of the server (a
+// round trip) only when a structure event came since it was last asked.
+void take_window_state()
+{
+    if (events_waiting()) take_structure_events();
+    if (!x11.window_state_stale) return;
+    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
+    x11.window_state_stale = false;
+}
+
 void drop_transfer()
 {
     if (!x11.transfer) return;
@@ -458,7 +498,8 @@ bool x11_open(Display*, const XdpyConfig& config)
     XFlush(x11.connection);
     // Exposures too: a window uncovered while nothing is presented (the
     // demo paused) gets its last frame back.
-    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK | ExposureMask);
+    XSelectInput(x11.connection, x11.window, XDPY_EVENT_MASK | ExposureMask | StructureNotifyMask);
+    x11.window_state_stale = true;
     return true;
 }
 
@@ -520,7 +561,7 @@ void x11_fit(Display* record, const Image* frame)
 
 void x11_show(Display*, const Image* frame)
 {
-    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
+    take_window_state();
     if (x11.attributes.map_state != IsViewable) return;
 
     const Placement placement = place(frame);
@@ -594,26 +635,6 @@ void x11_to_frame(int32_t* x, int32_t* y)
     *y = down(*y - p.y, p.scale);
 }
 
-// Whether an event waits, after one flush and one read of the connection.
-// Each check below that finds nothing reads the connection again: with
-// nothing queued they are left out, a few system calls less every frame.
-// The completion of the last put, usually there by then, is taken here.
-bool events_waiting()
-{
-    const int queued = XEventsQueued(x11.connection, QueuedAfterFlush);
-#ifdef QUON_HAVE_XSHM
-    if (queued == 1 && x11.put_pending) {
-        XEvent event;
-        XPeekEvent(x11.connection, &event);
-        if (event.type != x11.completion_type) return true;
-        XNextEvent(x11.connection, &event);
-        x11.put_pending = false;
-        return false;
-    }
-#endif
-    return queued > 0;
-}
-
 bool x11_close_requested()
 {
     if (x11.close_requested || !x11.connection || !x11.window || !events_waiting()) return x11.close_requested;
@@ -647,6 +668,7 @@ void repaint_exposed()
 void x11_poll_key(Keyboard* keyboard)
 {
     if (!x11_ready() || !events_waiting()) return;
+    take_structure_events();   // while paused nothing is shown
     repaint_exposed();
     XEvent event;
     // Mapping changes reach every client unasked (xdotool and layout
