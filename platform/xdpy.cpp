@@ -99,6 +99,17 @@ void xdpy_present(Display* display, const Image* image)
     front.backend->show(record, image);
 }
 
+void xdpy_show_again(Display* display, const Image* image)
+{
+    if (!display || !image || !image->pixels || !front.open) {
+        xdpy_error();
+        return;
+    }
+    Display* record = front.record ? front.record : display;
+    front.backend->fit(record, image);
+    front.backend->show(record, image);
+}
+
 void xdpy_close(Display** display)
 {
     if (!display || !*display || *display != front.record) {
