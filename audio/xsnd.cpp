@@ -206,7 +206,7 @@ int32_t xsnd_play_stream(SoundDevice* device)
     xsnd_fill(device, 0, current, device->position, n);
     device->position = device->position + n >= current->count ? 0 : device->position + n;
     if (n > 0 && device->stream && device->block) {
-        device->total += static_cast<int32_t>(std::fwrite(device->block, 2, static_cast<size_t>(n), device->stream));
+        device->total += static_cast<int64_t>(std::fwrite(device->block, 2, static_cast<size_t>(n), device->stream));
         std::fflush(device->stream);
     }
     return device->queue->count > 0 ? 1 : 0;

@@ -59,7 +59,7 @@ struct SoundDevice {
     int32_t position;            // next element of current to play
     int16_t* block;              // block_length samples once configured, owned
     int32_t block_length;        // XSND_BLOCK_LENGTH once configured, 0 otherwise
-    int32_t total;               // samples written so far
+    int64_t total;               // samples written so far (13.5 hours pass 2^31 of them)
     int32_t stalled;             // 1 while the device takes no data (see xsnd_play)
     const SoundOutput* output;   // where the blocks go
     SilentPace pace;             // the silent output's pace

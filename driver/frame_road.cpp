@@ -189,6 +189,11 @@ void frame_road_show(const Image* picture, FrameKind kind)
     if (kind == FrameKind::back_to_back) obey_stop_signal();   // no block ends this frame
 }
 
+void frame_road_show_again()
+{
+    if (on_screen && !demo_stopping()) xdpy_show_again(display, help_overlay_apply(on_screen));
+}
+
 void frame_road_sound(SoundBlock block)
 {
     if (demo_stopping() || !recorder) return;

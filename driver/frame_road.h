@@ -41,6 +41,10 @@ void frame_road_show(const Image* picture, FrameKind kind);
 // The block written for the picture just shown (after a counted or held one).
 void frame_road_sound(SoundBlock block);
 
+// The picture on screen shown again with the overlay as it is now (the
+// paused demo's `h` and scene menu): to the window only.
+void frame_road_show_again();
+
 // The paused demo's poll: a signal during a recording stops the run there
 // too.
 void frame_road_obey_signals();

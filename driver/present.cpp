@@ -21,6 +21,12 @@ struct Readying {
 
 Readying readying = {};
 
+// What the overlay shows: the key table, the menu and its bar.
+int32_t overlay_state()
+{
+    return (help_overlay_on ? 1 : 0) | (scene_menu_open ? 2 + 4 * scene_menu_text().marked : 0);
+}
+
 }  // namespace
 
 void demo_present()
@@ -82,7 +88,11 @@ void demo_pause_loop()
         frame_road_obey_signals();
         xptr_drain(pointer);
         xkbd_poll(keyboard);
+        const int32_t overlay = overlay_state();
         demo_handle_keys(keyboard);
+        // A key that changed the overlay (h, the scene menu): the window
+        // shows it at once, over the same picture.
+        if (overlay != overlay_state() && display_settings.demo_paused) frame_road_show_again();
         if (display_settings.demo_paused && !demo_stopping()) xdpy_sleep(2000);
     }
 }

@@ -87,7 +87,8 @@ void xdpy_resize(Display* display, int32_t width, int32_t height)
     front.backend->resize(display, width, height);
 }
 
-void xdpy_present(Display* display, const Image* image)
+// Into the window; a presented frame (not a picture shown again) is also captured.
+static void xdpy_show(Display* display, const Image* image, bool presented)
 {
     if (!display || !image || !image->pixels || !front.open) {
         xdpy_error();
@@ -95,9 +96,12 @@ void xdpy_present(Display* display, const Image* image)
     }
     Display* record = front.record ? front.record : display;
     front.backend->fit(record, image);
-    if (front.capture) capture_frame(image);
+    if (presented && front.capture) capture_frame(image);
     front.backend->show(record, image);
 }
+
+void xdpy_present(Display* display, const Image* image) { xdpy_show(display, image, true); }
+void xdpy_show_again(Display* display, const Image* image) { xdpy_show(display, image, false); }
 
 void xdpy_close(Display** display)
 {

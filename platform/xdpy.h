@@ -61,6 +61,10 @@ Display* xdpy_open(const XdpyConfig& config);
 // height * zoom pixels).
 void xdpy_resize(Display* display, int32_t width, int32_t height);
 void xdpy_present(Display* display, const Image* image);
+// The window shows `image` in place of the last presented frame, which it
+// does not count as a new one (no capture): an overlay changed while the
+// demo is paused.
+void xdpy_show_again(Display* display, const Image* image);
 void xdpy_close(Display** display);
 
 // The module's usual record checks.

@@ -32,7 +32,9 @@ Module.quonAudioOpen = function () {
   addEventListener('pointerdown', resume, true);
   addEventListener('keydown', resume, true);
   const source = '(' + quonWorklet.toString() + ')();';
-  const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+  // A page opened from disk has no origin, and Chromium loads no blob: module
+  // for it; a data: address loads from anywhere.
+  const url = 'data:text/javascript,' + encodeURIComponent(source);
   context.audioWorklet.addModule(url).then(function () {
     audio.node = new AudioWorkletNode(context, 'quon-blocks', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],

@@ -88,6 +88,20 @@ TEST(Xsnd, NullDeviceIsRefused)
     EXPECT_EQ(capture.output(), "XSND error\nnull\nXSND error\nnull\n");
 }
 
+// A demo left running goes past 2^31 samples written after 13.5 hours.
+TEST(Xsnd, TheCountOfSamplesWrittenGoesPast32Bits)
+{
+    TempFile file;
+    SoundDevice* device = device_over(file.fd);
+    Sample* s = counting_sample(4000);
+    list_push(device->queue, s);
+    device->total = INT32_MAX - 1000;
+    xsnd_play(device);
+    EXPECT_EQ(device->total, int64_t{INT32_MAX} - 1000 + 1102);
+    xsnd_close(&device);
+    sample_free(&s);
+}
+
 TEST(Xsnd, OneShortSampleDrainsInTwoWrites)
 {
     TempFile file;

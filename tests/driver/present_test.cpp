@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/help_overlay.h"
 #include "driver/present.h"
 #include "image/imgfx.h"
 #include "media/ffmpeg_tools.h"
@@ -241,6 +242,24 @@ TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
     EXPECT_EQ(presentations, 0) << "nothing is presented while paused";
     EXPECT_NE(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "space is obeyed right after the pause";
     demo_control = 0;
+}
+
+// While paused, `h` shows or hides the key table at once, over the same
+// picture; keys that leave the overlay as it is show nothing.
+TEST_F(Pipeline, TheOverlayFollowsItsKeyAtOnceWhilePaused)
+{
+    std::vector<std::vector<uint32_t>> shown;
+    headless_frame_hook = [&](const Image* frame) {
+        shown.emplace_back(frame->pixels, frame->pixels + img_pixel_count(frame));
+    };
+    demo_present();
+    for (char key : {'h', '8', 'h', 'p'}) xkbd_feed(key);
+    press('p');   // returns when the fed 'p' ends the pause
+    demo_ready_work_image();
+    ASSERT_EQ(shown.size(), 3u) << "the frame, then with the key table, then without";
+    EXPECT_NE(shown[1], shown[0]);
+    EXPECT_EQ(shown[2], shown[0]);
+    EXPECT_FALSE(help_overlay_on);
 }
 
 // Escape during the pause fades out, ends the pause and stops the run.

@@ -379,7 +379,8 @@ TEST_F(Recording, ASignalFinishesTheRender)
         const char* file;
     } cases[] = {{SIGINT, "SIGINT", "int.mkv"}, {SIGTERM, "SIGTERM", "term.webm"}, {SIGHUP, "SIGHUP", "hup.mp4"}};
     for (const auto& c : cases) {
-        auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--zoom", "1"},
+        // Passes enough that no machine is through them before the signal.
+        auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "50", "--zoom", "1"},
                                                 std::vector<std::string>{e2e::asan_options("")}, dir);
         const std::string file = dir + "/" + c.file;
         // Well into the render: some frames written.

@@ -307,8 +307,15 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(driver.execute_script('return Module.quon.audio.context.state'), 'running')
 
     def test_sound_reaches_the_worklet_as_the_native_stream_at_forty_frames(self):
+        self.check_sound(self.server.url + 'index.html?hash-sound')
+
+    def test_sound_of_the_single_file_from_disk_reaches_the_worklet(self):
+        # A page from disk has no origin: its worklet must load all the same.
+        self.check_sound('file://' + os.path.abspath(os.path.join(PAGES, 'quondemo.html')) + '?hash-sound')
+
+    def check_sound(self, url):
         driver = self.browser('--autoplay-policy=no-user-gesture-required')
-        driver.get(self.server.url + 'index.html?hash-sound')
+        driver.get(url)
         self.assertTrue(wait_for(driver, 'return window.Module && Module.quon.audio && '
                                          'Module.quon.audio.blocks.length > 40', 30))
         self.assertEqual(self.line(driver), '')
