@@ -12,6 +12,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 
 Diagnostics sample_diagnostics = {"SAMPLE error", false};
 

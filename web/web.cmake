@@ -15,15 +15,22 @@ list(FILTER WEB_SOURCES EXCLUDE REGEX "/(main|web_main|xdpy_x11|osssnd|alsasnd)\
 list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/media/recorder.cpp ${CMAKE_SOURCE_DIR}/media/screenshot_web.cpp)
 
 # The image engine's SSE2 paths build over wasm SIMD, with the same words.
-set(WEB_COMPILE_OPTIONS -msimd128 -msse2)
+# Link-time optimisation inlines across the modules (the image engine into
+# the scenes), which the browser's compiler does not do for a wasm.
+set(WEB_COMPILE_OPTIONS -msimd128 -msse2 -flto)
 add_library(quon STATIC ${WEB_SOURCES} ${ASSET_SOURCES})
 target_include_directories(quon PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(quon PUBLIC ${WEB_COMPILE_OPTIONS})
 target_compile_definitions(quon PUBLIC QUONDEMO_VERSION="${PROJECT_VERSION}")
 
-# The scenes' blocking loops unwind to the page at every wait (ASYNCIFY);
-# the start-up needs about 33 MiB, so the heap grows.
-set(WEB_LINK_OPTIONS -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+# The scenes' blocking loops unwind to the page at every wait (ASYNCIFY).
+# ASYNCIFY instruments every function that may reach a wait, and takes any
+# call through a pointer (the wide loops' tables, stdio's) for one that may:
+# web/never_waits.txt names the drawing and sound modules and the C
+# library's printing, which never wait, so that they run uninstrumented.
+# The start-up needs about 33 MiB, so the heap grows.
+set(WEB_ASYNCIFY -sASYNCIFY -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/never_waits.txt)
+set(WEB_LINK_OPTIONS ${WEB_ASYNCIFY} -flto -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
 set(WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/worklet.js)
 foreach(script ${WEB_SCRIPTS})
@@ -33,7 +40,7 @@ list(APPEND WEB_LINK_OPTIONS "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.h
 
 # Where `make web` puts the pages (QUON_WEB_DIR, build/web by default).
 set(QUON_WEB_DIR ${CMAKE_BINARY_DIR}/pages CACHE PATH "Where the pages go")
-set(WEB_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${WEB_SCRIPTS}")
+set(WEB_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${WEB_SCRIPTS};${CMAKE_SOURCE_DIR}/web/never_waits.txt")
 # For a static server: the page loads quondemo.js, which loads quondemo.wasm.
 add_executable(quondemo_page ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
 target_link_libraries(quondemo_page PRIVATE quon)
@@ -67,9 +74,9 @@ if(EXISTS ${GTEST_SOURCE}/src/gtest-all.cc)
   target_include_directories(quon_web_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(quon_web_tests PRIVATE quon web_gtest)
   # Synchronous compilation: node 20's fetch cannot read the wasm by path.
-  target_link_options(quon_web_tests PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
+  target_link_options(quon_web_tests PRIVATE ${WEB_ASYNCIFY} -flto -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
                       -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
-  set_target_properties(quon_web_tests PROPERTIES SUFFIX ".js")
+  set_target_properties(quon_web_tests PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/never_waits.txt)
   add_test(NAME web_frame_hashes COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quon_web_tests>)
   set_tests_properties(web_frame_hashes PROPERTIES TIMEOUT 600)
 endif()
