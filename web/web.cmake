@@ -28,6 +28,8 @@ target_compile_definitions(quon PUBLIC QUONDEMO_VERSION="${PROJECT_VERSION}")
 # call through a pointer (the wide loops' tables, stdio's) for one that may:
 # web/never_waits.txt names the drawing and sound modules and the C
 # library's printing, which never wait, so that they run uninstrumented.
+# A wait added inside one of them would unwind through it unnoticed: a
+# build with -sASSERTIONS=1 traps that, and the browser tests pass on one.
 # The start-up needs about 33 MiB, so the heap grows.
 set(WEB_ASYNCIFY -sASYNCIFY -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/never_waits.txt)
 set(WEB_LINK_OPTIONS ${WEB_ASYNCIFY} -flto -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
