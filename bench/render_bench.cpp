@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ PassFigures one_pass_in_a_child()
         const auto t0 = std::chrono::steady_clock::now();
         demo_start_headless(nullptr, nullptr);
         const auto t1 = std::chrono::steady_clock::now();
-        demo_run_schedule_once();
+        schedule_run_pass();
         const auto t2 = std::chrono::steady_clock::now();
         const PassFigures figures{std::chrono::duration<double>(t1 - t0).count(),
                                   std::chrono::duration<double>(t2 - t1).count()};

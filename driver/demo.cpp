@@ -252,8 +252,6 @@ void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options)
 void demo_stop() { demo_control |= DEMO_EXIT_REQUESTED; }
 bool demo_stopping() { return demo_control & DEMO_EXIT_REQUESTED; }
 
-void demo_run_schedule_once() { schedule_run_pass(); }
-
 int demo_main(const DemoOptions& options)
 {
     if (options.render)

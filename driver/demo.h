@@ -67,10 +67,6 @@ void demo_start(const DemoOptions& options);
 void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options = options_defaults());
 // The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
 void demo_splash();
-// One pass through the schedule (driver/schedule.h): by default the eight
-// fixed scenes, then the four one-in-sixteen chances in their fixed order;
-// it returns early when the run stops.
-void demo_run_schedule_once();
 
 // The scheduled scenes, each defined in its own unit beside the modules it
 // is built on (driver/, effects/, audio/).

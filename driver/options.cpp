@@ -25,30 +25,22 @@ bool read_count(const char* text, int64_t low, int64_t high, int64_t* out)
     return true;
 }
 
+// A count that fits an int32_t field.
+bool read_int32(const char* text, int64_t low, int64_t high, int32_t* out)
+{
+    int64_t n;
+    if (!read_count(text, low, high, &n)) return false;
+    *out = static_cast<int32_t>(n);
+    return true;
+}
+
 bool read_zoom(DemoOptions* o, const char* v)
 {
-    int64_t n;
-    if (!read_count(v, 1, XDPY_MAX_ZOOM, &n)) return false;
-    o->zoom = static_cast<int32_t>(n);
-    o->zoom_given = true;
-    return true;
+    if (!read_int32(v, 1, XDPY_MAX_ZOOM, &o->zoom)) return false;
+    return o->zoom_given = true;
 }
-
-bool read_fps(DemoOptions* o, const char* v)
-{
-    int64_t n;
-    if (!read_count(v, 1, 120, &n)) return false;
-    o->fps = static_cast<int32_t>(n);
-    return true;
-}
-
-bool read_gain(DemoOptions* o, const char* v)
-{
-    int64_t n;
-    if (!read_count(v, XSND_GAIN_MIN_DB, XSND_GAIN_MAX_DB, &n)) return false;
-    o->gain = static_cast<int32_t>(n);
-    return true;
-}
+bool read_fps(DemoOptions* o, const char* v) { return read_int32(v, 1, 120, &o->fps); }
+bool read_gain(DemoOptions* o, const char* v) { return read_int32(v, XSND_GAIN_MIN_DB, XSND_GAIN_MAX_DB, &o->gain); }
 
 bool read_sound(DemoOptions* o, const char* v)
 {
@@ -65,13 +57,7 @@ bool read_sound(DemoOptions* o, const char* v)
 
 bool read_frames(DemoOptions* o, const char* v) { return read_count(v, 1, INT64_MAX, &o->frames); }
 
-bool read_passes(DemoOptions* o, const char* v)
-{
-    int64_t n;
-    if (!read_count(v, 1, INT32_MAX, &n)) return false;
-    o->passes = static_cast<int32_t>(n);
-    return true;
-}
+bool read_passes(DemoOptions* o, const char* v) { return read_int32(v, 1, INT32_MAX, &o->passes); }
 
 bool read_text(const char* v, const char** out)
 {

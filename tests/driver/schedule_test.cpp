@@ -43,7 +43,7 @@ std::vector<std::pair<std::string, int>> record_titles(void (*run)(), int64_t* p
 TEST(Schedule, FixedScenesThenTheFourChancesInOrder)
 {
     headless_demo_start();
-    const auto runs = record_titles(demo_run_schedule_once);
+    const auto runs = record_titles(schedule_run_pass);
     const std::vector<std::pair<std::string, int>> fixed = {
         {"STARS LIGHT 8", 375}, {"SORT", 250}, {"FINITE STATE", 2500}, {"SORT", 250},
         {"SCROLL", 1500},       {"SORT", 250}, {"CLOUDS", 1250},       {"SORT", 250},
@@ -107,7 +107,7 @@ TEST(Schedule, EscapeFadesOutAndEndsThePass)
             if (*current_title && (titles.empty() || titles.back() != current_title)) titles.push_back(current_title);
             if (black.size() == 40) xkbd_feed(27);   // the opening's setup fade and 8 frames
         };
-        demo_run_schedule_once();
+        schedule_run_pass();
         headless_frame_hook = nullptr;
         EXPECT_TRUE(demo_stopping());
         EXPECT_EQ(titles, std::vector<std::string>{"STARS LIGHT 8"});
@@ -121,7 +121,7 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
     headless_demo_start();
     demo_force_random_scenes = true;
     int64_t presented = 0;
-    const auto runs = record_titles(demo_run_schedule_once, &presented);
+    const auto runs = record_titles(schedule_run_pass, &presented);
     demo_force_random_scenes = false;
     std::vector<std::string> titles;
     for (const auto& run : runs) titles.push_back(run.first);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
 #include "support/memory.h"
@@ -77,7 +78,7 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
     std::vector<long> resident, heap;
     for (int pass = 0; pass < passes; pass++) {
         titles.clear();
-        demo_run_schedule_once();
+        schedule_run_pass();
         resident.push_back(resident_kib());
         heap.push_back(live_heap_kib());
         std::printf("pass %d: resident %ld KiB, heap in use %ld KiB, %d key presses so far\n", pass + 1,
