@@ -240,12 +240,10 @@ void demo_start(const DemoOptions& options)
     if (frame_clock) frame_clock->target_rate = 50;
 }
 
-static void demo_no_sleep(int32_t) {}
-
 void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options)
 {
     xdpy_use_headless(sink, user);
-    fps_set_sleeper(demo_no_sleep);
+    fps_set_sleeper(nullptr);   // the backend's sleep, which headless does not take
     demo_start(options);
 }
 
