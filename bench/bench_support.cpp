@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <immintrin.h>
@@ -102,12 +101,6 @@ void bench_floor_copy(const void* from, void* to, size_t n)
 double bench_floor_us()
 {
     static const double us = copy_us(bench_floor_copy);
-    return us;
-}
-
-double bench_memcpy_us()
-{
-    static const double us = copy_us([](const void* from, void* to, size_t n) { std::memcpy(to, from, n); });
     return us;
 }
 

@@ -15,8 +15,6 @@
 double bench_floor_us();
 // One copy of n bytes (a multiple of 128) by that loop.
 void bench_floor_copy(const void* from, void* to, size_t n);
-// glibc's memcpy of the same 256 KiB, for the report beside the floor.
-double bench_memcpy_us();
 
 // Starts the demo headless on the first call: no X server, no pacing.
 void bench_start_demo();

@@ -37,31 +37,28 @@ template <class Op> void timed(benchmark::State& state, Op op)
     state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
 }
 
-void BM_floor_copy_256KiB(benchmark::State& state)
+// `op` from a into b, timed per frame; the pair is released after.
+template <class Op>
+void pair_op(benchmark::State& state, Image* a, Image* b, Op op)
 {
-    Image* a = frame_image();
-    Image* b = frame_image();
     timed(state, [&] {
-        bench_floor_copy(a->pixels, b->pixels, FRAME_BYTES);
+        op(a, b);
         benchmark::DoNotOptimize(b->pixels);
         benchmark::ClobberMemory();
     });
     img_destroy(&a);
     img_destroy(&b);
 }
+
+void BM_floor_copy_256KiB(benchmark::State& state)
+{
+    pair_op(state, frame_image(), frame_image(), [](Image* a, Image* b) { bench_floor_copy(a->pixels, b->pixels, FRAME_BYTES); });
+}
 BENCHMARK(BM_floor_copy_256KiB);
 
 void BM_memcpy_256KiB(benchmark::State& state)
 {
-    Image* a = frame_image();
-    Image* b = frame_image();
-    timed(state, [&] {
-        std::memcpy(b->pixels, a->pixels, FRAME_BYTES);
-        benchmark::DoNotOptimize(b->pixels);
-        benchmark::ClobberMemory();
-    });
-    img_destroy(&a);
-    img_destroy(&b);
+    pair_op(state, frame_image(), frame_image(), [](Image* a, Image* b) { std::memcpy(b->pixels, a->pixels, FRAME_BYTES); });
 }
 BENCHMARK(BM_memcpy_256KiB);
 
@@ -91,15 +88,7 @@ BENCHMARK(BM_memset_256KiB);
 
 void BM_img_copy(benchmark::State& state)
 {
-    Image* a = frame_image();
-    Image* b = frame_image();
-    timed(state, [&] {
-        img_copy(a, b);
-        benchmark::DoNotOptimize(b->pixels);
-        benchmark::ClobberMemory();
-    });
-    img_destroy(&a);
-    img_destroy(&b);
+    pair_op(state, frame_image(), frame_image(), [](Image* a, Image* b) { img_copy(a, b); });
 }
 BENCHMARK(BM_img_copy);
 
@@ -127,19 +116,13 @@ Image* busy_image(uint32_t seed)
     return image;
 }
 
-// One whole-image operation on a fresh pair of frames, timed per frame.
+// One whole-image operation on a fresh pair of varied frames, timed per frame.
 template <class Op>
 void frame_op(benchmark::State& state, Op op)
 {
     Image* a = busy_image(1);
     Image* b = busy_image(2);
-    timed(state, [&] {
-        op(a, b);
-        benchmark::DoNotOptimize(b->pixels);
-        benchmark::ClobberMemory();
-    });
-    img_destroy(&a);
-    img_destroy(&b);
+    pair_op(state, a, b, op);
 }
 
 void BM_img_blit(benchmark::State& state)

@@ -53,7 +53,6 @@ void add_row_plain(const uint32_t* s, uint32_t* d, size_t n)
 using Row = void(const uint32_t*, uint32_t*, size_t);
 constexpr WideTable<Row> key_table = WIDE_TABLE(key_row);
 constexpr WideTable<Row> add_table = WIDE_TABLE(add_row);
-constexpr WideTable<Row> copy_table = WIDE_TABLE(copy_row);
 
 }  // namespace
 
@@ -64,7 +63,7 @@ void img_blit(const Image* source, Image* destination, int32_t sx, int32_t sy, i
     blit_clipped(img_diagnostics, source, destination, sx, sy, dx, dy, w, h,
                  [same](const uint32_t* s, uint32_t* d, size_t n) {
                      if (!same) {
-                         copy_table.in_use()(s, d, n);   // two buffers never overlap
+                         img_copy_words(s, d, n);   // two buffers never overlap
                          return;
                      }
                      for (size_t i = 0; i < n; i++) d[i] = s[i];
