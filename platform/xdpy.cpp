@@ -87,6 +87,19 @@ void xdpy_resize(Display* display, int32_t width, int32_t height)
     front.backend->resize(display, width, height);
 }
 
+void xdpy_record_resize(Display* record, int32_t width, int32_t height)
+{
+    record->depth = 24;
+    record->width = width;
+    record->height = height;
+}
+
+void xdpy_record_fit(Display* record, const Image* frame)
+{
+    if (frame->width != record->width || frame->height != record->height)
+        xdpy_record_resize(record, frame->width, frame->height);
+}
+
 // Into the window; a presented frame (not a picture shown again) is also captured.
 static void xdpy_show(Display* display, const Image* image, bool presented)
 {

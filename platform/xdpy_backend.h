@@ -70,3 +70,8 @@ bool xdpy_is_open();
 
 // The module's refusal line.
 void xdpy_error();
+
+// resize and fit for a backend without a window of its own to size: the
+// record follows the frames' size, nothing else.
+void xdpy_record_resize(Display* record, int32_t width, int32_t height);
+void xdpy_record_fit(Display* record, const Image* frame);

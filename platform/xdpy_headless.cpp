@@ -16,19 +16,6 @@ std::deque<char> headless_keys;   // fed key presses, oldest first
 
 bool headless_open(Display*, const XdpyConfig&) { return true; }
 
-void headless_resize(Display* record, int32_t width, int32_t height)
-{
-    record->depth = 24;
-    record->width = width;
-    record->height = height;
-}
-
-void headless_fit(Display* record, const Image* frame)
-{
-    if (frame->width != record->width || frame->height != record->height)
-        headless_resize(record, frame->width, frame->height);
-}
-
 void headless_show(Display*, const Image* frame)
 {
     if (headless_sink) headless_sink(frame, headless_user);
@@ -70,7 +57,7 @@ void xdpy_headless_set_sink(FrameSink sink, void* user)
 void xdpy_headless_feed_key(char ch) { headless_keys.push_back(ch); }
 
 const XdpyBackend XDPY_HEADLESS_BACKEND = {
-    headless_open,       headless_resize,     headless_fit,        headless_show,    headless_close,
+    headless_open,       xdpy_record_resize,     xdpy_record_fit,        headless_show,    headless_close,
     headless_set_zoom,   headless_zoom,       headless_set_fullscreen, headless_fullscreen,
     headless_to_frame,   headless_no,         headless_no,         headless_connection, headless_window,
     headless_display_name,

@@ -58,19 +58,6 @@ bool web_open(Display*, const XdpyConfig&)
     return canvas.open;
 }
 
-void web_resize(Display* record, int32_t width, int32_t height)
-{
-    record->depth = 24;
-    record->width = width;
-    record->height = height;
-}
-
-void web_fit(Display* record, const Image* frame)
-{
-    if (frame->width != record->width || frame->height != record->height)
-        web_resize(record, frame->width, frame->height);
-}
-
 // 0x00RRGGBB words to the canvas's bytes R, G, B, 255.
 void web_show(Display*, const Image* frame)
 {
@@ -152,7 +139,7 @@ void web_nothing() {}   // no queue to drain; the page's style sheet hides the c
 }  // namespace
 
 const XdpyBackend XDPY_WINDOW_BACKEND = {
-    web_open,        web_resize,       web_fit,          web_show,         web_close,
+    web_open,        xdpy_record_resize,       xdpy_record_fit,          web_show,         web_close,
     web_set_zoom,    web_zoom,         web_set_fullscreen, web_fullscreen,
     web_to_frame,    web_no,           web_no,           web_connection,   web_window,
     web_display_name,
