@@ -56,7 +56,7 @@ void web_close(SoundDevice*) { page_audio_close(); }
 
 const SoundOutput XSND_WEB_OUTPUT = {"web audio", web_write, web_close};
 
-SoundDevice* xsnd_open_web()
+SoundDevice* xsnd_open_device(bool, bool, const char*)
 {
     SoundDevice* device = xsnd_new_record(&XSND_WEB_OUTPUT);
     if (!device) return nullptr;

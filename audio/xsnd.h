@@ -76,9 +76,10 @@ SoundDevice* xsnd_open();
 // Without one (or when it refuses the settings) the record is returned
 // unconfigured, as xsnd_open returns it without /dev/dsp.
 SoundDevice* xsnd_open_alsa(const char* name);
-// The page's Web Audio (websnd.cpp, the browser build only): unconfigured
-// in a browser without it.
-SoundDevice* xsnd_open_web();
+// The build's own device for a way that asks for /dev/dsp, ALSA or both
+// (auto: /dev/dsp, then ALSA where it does not play). The browser build's one device is the page's Web Audio
+// (websnd.cpp), whatever is asked: unconfigured in a browser without it.
+SoundDevice* xsnd_open_device(bool oss, bool alsa, const char* alsa_name);
 // True when the device takes blocks: configured, and not silent.
 bool xsnd_has_output(const SoundDevice* device);
 // A device without output (silentsnd.cpp): its blocks are taken at `pace`,

@@ -82,26 +82,10 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
 {
     xsnd_set_clock(nullptr, xdpy_sleep);
     if (options.render) return xsnd_open_silent(SilentPace::at_once);
-    SoundDevice* device = nullptr;
-    switch (options.sound) {
-    case SoundWay::held: return xsnd_open_silent(SilentPace::none);
-    case SoundWay::none: break;
-#ifdef __EMSCRIPTEN__
-    case SoundWay::oss:
-    case SoundWay::alsa:
-    case SoundWay::automatic: device = xsnd_open_web(); break;   // a browser's one device
-#else
-    case SoundWay::oss: device = xsnd_open(); break;
-    case SoundWay::alsa: device = xsnd_open_alsa(options.alsa_device); break;
-    case SoundWay::automatic:
-        device = xsnd_open();
-        if (device && !xsnd_has_output(device)) {
-            xsnd_close(&device);
-            device = xsnd_open_alsa(options.alsa_device);
-        }
-        break;
-#endif
-    }
+    if (options.sound == SoundWay::held) return xsnd_open_silent(SilentPace::none);
+    const bool oss = options.sound == SoundWay::oss || options.sound == SoundWay::automatic;
+    const bool alsa = options.sound == SoundWay::alsa || options.sound == SoundWay::automatic;
+    SoundDevice* device = oss || alsa ? xsnd_open_device(oss, alsa, options.alsa_device) : nullptr;
     if (xsnd_has_output(device)) return device;
     if (device) xsnd_close(&device);
     return xsnd_open_silent(SilentPace::device);

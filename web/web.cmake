@@ -10,7 +10,7 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/vector/*.cpp ${CMAKE_SOURCE_DIR}/effects/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/driver/*.cpp)
 # X11's backend and the OSS and ALSA outputs give way to the page's; the entry is web_main.cpp.
-list(FILTER WEB_SOURCES EXCLUDE REGEX "/(main|web_main|xdpy_x11|osssnd|alsasnd)\\.cpp$")
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/(main|web_main|xdpy_x11|osssnd|alsasnd|xsnd_device)\\.cpp$")
 # No libpng here: the key s takes the page's own PNG of the canvas.
 list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/media/recorder.cpp ${CMAKE_SOURCE_DIR}/media/screenshot_web.cpp)
 
