@@ -23,7 +23,6 @@ Recorder* recorder = nullptr;
 const char* recording_path = nullptr;
 FILE* status = stdout;           // the start line's stream: stderr when the file is standard output
 bool rendering = false;
-bool render_failed = false;
 volatile sig_atomic_t stop_signal = 0;   // SIGINT, SIGTERM or SIGHUP during a recording
 int64_t frame_goal = 0;          // --frames; 0 for --passes
 int64_t expected_frames = 0;     // what the progress line counts towards
@@ -118,12 +117,10 @@ void obey_stop_signal()
 // A failed write ends a render; the live demo goes on without its recording.
 void on_failure()
 {
-    if (rendering) {
-        render_failed = true;
+    if (rendering)
         demo_stop();
-    } else {
+    else
         recorder_finish(&recorder);
-    }
 }
 
 }  // namespace
@@ -219,8 +216,8 @@ void frame_road_screenshot()
 
 int frame_road_finish()
 {
-    if (!recorder) return render_failed ? 1 : 0;
-    if (!render_failed && !recorder_failed(recorder)) show_progress(true);
+    if (!recorder) return 0;   // none asked for, or a live one that failed and was finished then
+    if (!recorder_failed(recorder)) show_progress(true);
     RecorderSummary summary = {};
     const bool whole = recorder_finish(&recorder, &summary);
     if (summary.kept) {

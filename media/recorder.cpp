@@ -495,17 +495,12 @@ void work(Recorder* r)
     }
     if (r->dropped) return;
     // After a failure the pool's last jobs are only waited for, so that no
-    // coder is left busy.
+    // coder is left busy (collect writes nothing once the recording failed).
     if (!r->failed) {
         finish_pictures(r);
         if (!r->failed) finish_sound(r);
-    } else if (r->every_frame && r->coders.size() > 1) {
-        for (auto& c : r->coders) {
-            std::unique_lock<std::mutex> hold(c->lock);
-            c->wake.wait(hold, [&c] { return !c->busy; });
-            for (AVPacket*& p : c->packets) av_packet_free(&p);
-            c->packets.clear();
-        }
+    } else {
+        for (auto& c : r->coders) collect(r, *c);
     }
     // Even after a full disk: the reserve was given up for this.
     int ret = av_write_trailer(r->format);

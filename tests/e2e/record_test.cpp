@@ -77,6 +77,20 @@ double mean_difference(std::vector<uint32_t>::const_iterator a, std::vector<uint
     return static_cast<double>(sum) / static_cast<double>(pixels * 3);
 }
 
+// Pauses the demo, takes what the window shows, presses s, waits for the
+// screenshot's line and presses Escape; the caller waits for the exit.
+std::vector<uint32_t> pause_screenshot_and_quit(const e2e::Xvfb& server, Window window, e2e::Demo& demo)
+{
+    e2e::press_key(server.connection(), window, XK_p);
+    std::this_thread::sleep_for(300ms);
+    std::vector<uint32_t> shown = e2e::window_pixels(server.connection(), window, 256, 256);
+    e2e::press_key(server.connection(), window, XK_s);
+    for (int i = 0; i < 250 && demo.stdout_text().find("Screenshot:") == std::string::npos; i++)
+        std::this_thread::sleep_for(20ms);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    return shown;
+}
+
 int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 class Recording : public testing::Test {
@@ -450,13 +464,7 @@ TEST_F(Recording, TheOverlayStaysOutOfRecordingsAndScreenshots)
     std::this_thread::sleep_for(1500ms);
     e2e::press_key(server.connection(), window, XK_h);
     std::this_thread::sleep_for(500ms);
-    e2e::press_key(server.connection(), window, XK_p);
-    std::this_thread::sleep_for(300ms);
-    const auto shown = e2e::window_pixels(server.connection(), window, 256, 256);
-    e2e::press_key(server.connection(), window, XK_s);
-    for (int i = 0; i < 250 && demo.stdout_text().find("Screenshot:") == std::string::npos; i++)
-        std::this_thread::sleep_for(20ms);
-    e2e::press_key(server.connection(), window, XK_Escape);
+    const std::vector<uint32_t> shown = pause_screenshot_and_quit(server, window, demo);
     ASSERT_TRUE(demo.wait_exit(30s).exited);
     const std::vector<uint32_t> screenshot = ffmpeg_tools::decode_frames(dir + "/quon-00001.png");
     ASSERT_EQ(screenshot.size(), 65536u) << demo.stdout_text();
@@ -623,13 +631,7 @@ TEST_F(Recording, ScreenshotKeyWritesTheFrameOnScreen)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(e2e::wait_viewable(server.connection(), window, 10s));
     std::this_thread::sleep_for(1500ms);   // into the scenes
-    e2e::press_key(server.connection(), window, XK_p);
-    std::this_thread::sleep_for(300ms);
-    const auto shown = e2e::window_pixels(server.connection(), window, 256, 256);
-    e2e::press_key(server.connection(), window, XK_s);
-    for (int i = 0; i < 250 && demo.stdout_text().find("Screenshot:") == std::string::npos; i++)
-        std::this_thread::sleep_for(20ms);
-    e2e::press_key(server.connection(), window, XK_Escape);
+    const std::vector<uint32_t> shown = pause_screenshot_and_quit(server, window, demo);
     ASSERT_TRUE(demo.wait_exit(30s).exited);
     EXPECT_NE(demo.stdout_text().find("Screenshot: quon-00001.png\n"), std::string::npos) << demo.stdout_text();
     const std::string png = dir + "/quon-00001.png";

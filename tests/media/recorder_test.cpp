@@ -46,6 +46,18 @@ std::vector<int16_t> tone(int32_t block)
     return samples;
 }
 
+// Frames 0..count-1 of the pattern, each held on screen and followed by its block of tone.
+void record_pattern(Recorder* r, int32_t count)
+{
+    for (int32_t k = 0; k < count; k++) {
+        Image* image = pattern(k);
+        recorder_frame(r, image, true);
+        img_destroy(&image);
+        const std::vector<int16_t> s = tone(k);
+        recorder_samples(r, s.data(), BLOCK);
+    }
+}
+
 class RecorderFiles : public testing::Test {
 protected:
     void SetUp() override
@@ -144,13 +156,7 @@ TEST_F(RecorderFiles, EachContainerTakesItsCodecsAndSize)
         EXPECT_EQ(recorder_video_width(r), W * c.zoom);
         EXPECT_EQ(recorder_video_height(r), H * c.zoom);
         EXPECT_TRUE(recorder_has_sound(r));
-        for (int32_t k = 0; k < FRAMES; k++) {
-            Image* image = pattern(k);
-            recorder_frame(r, image, true);
-            img_destroy(&image);
-            const std::vector<int16_t> s = tone(k);
-            recorder_samples(r, s.data(), BLOCK);
-        }
+        record_pattern(r, FRAMES);
         RecorderSummary summary = {};
         EXPECT_TRUE(recorder_finish(&r, &summary)) << c.name;
         EXPECT_TRUE(summary.kept);
@@ -384,13 +390,7 @@ TEST_F(RecorderFiles, OnlyAFileIsAnOutputAndAnExistingOneIsKept)
         choices.overwrite = overwrite;
         Recorder* r = recorder_open(path.c_str(), W, H, RATE, BLOCK, &choices);
         if (!r) return false;
-        for (int32_t k = 0; k < frames; k++) {
-            Image* image = pattern(k);
-            recorder_frame(r, image, true);
-            img_destroy(&image);
-            const std::vector<int16_t> s = tone(k);
-            recorder_samples(r, s.data(), BLOCK);
-        }
+        record_pattern(r, frames);
         return recorder_finish(&r);
     };
     // A colon in the name; a link keeps pointing where it did, at the new
@@ -421,13 +421,7 @@ TEST_F(RecorderFiles, ARecordingThatEndsEarlyLeavesTheTargetAsItWas)
         Recorder* r = recorder_open(kept.c_str(), W, H, RATE, BLOCK, &choices);
         ASSERT_NE(r, nullptr);
         if (with_frames) {
-            for (int32_t k = 0; k < 20; k++) {
-                Image* image = pattern(k);
-                recorder_frame(r, image, true);
-                img_destroy(&image);
-                const std::vector<int16_t> s = tone(k);
-                recorder_samples(r, s.data(), BLOCK);
-            }
+            record_pattern(r, 20);
             recorder_abandon(&r);
         } else {
             RecorderSummary summary = {};
