@@ -493,8 +493,11 @@ TEST_F(Recording, ASecondSignalEndsAtOnceAndKeepsTheEarlierFile)
     for (int i = 0; i < 3000 && demo->stderr_text().find("rendering") == std::string::npos; i++)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(500ms);
+    // The second comes while the first's ending is being written: long enough
+    // after it that the two are not taken as one, well inside the time a
+    // .webm at x 4 takes to finish.
     kill(demo->pid(), SIGINT);
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(20ms);
     kill(demo->pid(), SIGINT);
     const e2e::ExitResult result = demo->wait_exit(60s);
     ASSERT_TRUE(result.exited);
