@@ -228,6 +228,29 @@ int32_t alsasnd_write(AlsaPcm* pcm, const int16_t* samples, int32_t count, int32
     return done;
 }
 
+bool alsasnd_wait_room(AlsaPcm* pcm, int32_t count, int32_t wait_ms)
+{
+    if (!pcm || !pcm->handle) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm->handle);
+        // An underrun or a suspend: the write recovers it, and there is room then.
+        if (avail < 0 || avail >= count) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        if (snd_pcm_wait(pcm->handle, static_cast<int>(left)) < 0) return true;
+    }
+}
+
+int64_t alsasnd_room_in_us(AlsaPcm* pcm, int32_t count)
+{
+    if (!pcm || !pcm->handle || pcm->granted.rate <= 0) return 0;
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm->handle);
+    if (avail < 0 || avail >= count) return 0;
+    return (count - avail) * int64_t{1000000} / pcm->granted.rate;
+}
+
 void alsasnd_close(AlsaPcm** pcm)
 {
     if (!pcm || !*pcm) return;
@@ -258,6 +281,8 @@ AlsaPcm* alsasnd_open(const char*, int32_t)
 AlsaGranted alsasnd_granted(const AlsaPcm*) { return {}; }
 const char* alsasnd_name(const AlsaPcm*) { return ""; }
 int32_t alsasnd_write(AlsaPcm*, const int16_t*, int32_t, int32_t) { return 0; }
+bool alsasnd_wait_room(AlsaPcm*, int32_t, int32_t) { return true; }
+int64_t alsasnd_room_in_us(AlsaPcm*, int32_t) { return 0; }
 bool alsasnd_lost(const AlsaPcm*) { return true; }
 void alsasnd_close(AlsaPcm** pcm)
 {
@@ -269,16 +294,29 @@ void alsasnd_close(AlsaPcm** pcm)
 // The sound device's ALSA output: the blocks go to the PCM; a device that
 // makes no room in time is stalled, one that has gone leaves its blocks to
 // the front's clock until it is back.
+// The host waited for the room before the frame (alsa_output_wait_room), so
+// the write itself does not wait.
 static int32_t alsa_output_write(SoundDevice* device, const int16_t* samples, int32_t count)
 {
-    const int32_t taken = alsasnd_write(device->alsa, samples, count, device->stalled ? 0 : XSND_STALL_MS);
+    const int32_t taken = alsasnd_write(device->alsa, samples, count, 0);
     device->stalled = taken < count && !alsasnd_lost(device->alsa) ? 1 : 0;
     return taken;
 }
 
+static bool alsa_output_wait_room(SoundDevice* device, int32_t count, int32_t wait_ms)
+{
+    return alsasnd_wait_room(device->alsa, count, wait_ms);
+}
+
+static int64_t alsa_output_room_in(const SoundDevice* device, int32_t count)
+{
+    return alsasnd_room_in_us(device->alsa, count);
+}
+
 static void alsa_output_close(SoundDevice* device) { alsasnd_close(&device->alsa); }
 
-const SoundOutput XSND_ALSA_OUTPUT = {"alsa", alsa_output_write, alsa_output_close};
+const SoundOutput XSND_ALSA_OUTPUT = {"alsa", alsa_output_write, alsa_output_wait_room, alsa_output_room_in,
+                                      alsa_output_close};
 
 SoundDevice* xsnd_open_alsa(const char* name)
 {

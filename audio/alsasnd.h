@@ -38,6 +38,11 @@ const char* alsasnd_name(const AlsaPcm* pcm);
 // all. Returns the samples it took: fewer when the device made no room in
 // time, none once it has gone.
 int32_t alsasnd_write(AlsaPcm* pcm, const int16_t* samples, int32_t count, int32_t wait_ms);
+// Waits until `count` frames fit into the device's buffer, at most
+// `wait_ms`; true when they do (or the device is away: the write says so).
+bool alsasnd_wait_room(AlsaPcm* pcm, int32_t count, int32_t wait_ms);
+// Microseconds until `count` frames fit, asked without waiting.
+int64_t alsasnd_room_in_us(AlsaPcm* pcm, int32_t count);
 // True while the device is away (it is closed then).
 bool alsasnd_lost(const AlsaPcm* pcm);
 

@@ -19,18 +19,36 @@ namespace {
 void oss_error(const char* step) { diag_report(xsnd_diagnostics, step); }
 
 // A device that stays open but stops taking data would hold a blocking
-// write, and with it the whole demo, for good. Before each write the device
-// gets a second to make room; one that does not is marked stalled and its
-// blocks are dropped, without waiting, until it takes data again.
-bool oss_ready(SoundDevice* device)
+// write, and with it the whole demo, for good. Between frames the host gives
+// the device a second to make room (oss_wait_room); one that does not is
+// marked stalled at its write and its blocks are dropped, without waiting,
+// until it takes data again.
+bool oss_poll(const SoundDevice* device, int wait_ms)
 {
     if (device->descriptor < 0) return true;   // the write fails at once
     pollfd wanted = {device->descriptor, POLLOUT, 0};
     int ready;
-    do ready = poll(&wanted, 1, device->stalled ? 0 : XSND_STALL_MS);
+    do ready = poll(&wanted, 1, wait_ms);
     while (ready < 0 && errno == EINTR);
-    device->stalled = ready == 0 ? 1 : 0;
     return ready != 0;   // room, or an error that the write reports
+}
+
+bool oss_ready(SoundDevice* device)
+{
+    const bool room = oss_poll(device, 0);
+    device->stalled = room ? 0 : 1;
+    return room;
+}
+
+bool oss_wait_room(SoundDevice* device, int32_t, int32_t wait_ms) { return oss_poll(device, wait_ms); }
+
+int64_t oss_room_in(const SoundDevice* device, int32_t count)
+{
+    audio_buf_info space = {};
+    if (device->descriptor < 0 || device->rate <= 0 || ioctl(device->descriptor, SNDCTL_DSP_GETOSPACE, &space) == -1)
+        return 0;
+    const int32_t room = space.bytes / 2;
+    return room >= count ? 0 : (count - room) * int64_t{1000000} / device->rate;
 }
 
 int32_t oss_write(SoundDevice* device, const int16_t* samples, int32_t count)
@@ -63,7 +81,7 @@ void oss_close(SoundDevice* device)
 
 }  // namespace
 
-const SoundOutput XSND_OSS_OUTPUT = {"oss", oss_write, oss_close};
+const SoundOutput XSND_OSS_OUTPUT = {"oss", oss_write, oss_wait_room, oss_room_in, oss_close};
 
 SoundDevice* xsnd_open()
 {

@@ -106,15 +106,12 @@ void mixshow_draw_window()
 
 }  // namespace
 
-constexpr int32_t MIX_SHOW_FRAMES = 1500;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_music_mix_show_frames = MIX_SHOW_FRAMES;
 
-void scene_music_mix_show()
+Frames scene_music_mix_show()
 {
     mixshow_setup();
-    for (int32_t frame = 0; frame < MIX_SHOW_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         display_settings.fade = 0;
         display_settings.clear = 0;
         display_settings.background = 0;
@@ -127,7 +124,6 @@ void scene_music_mix_show()
         demo_draw_fps();
         logofly_draw(logo_fly);
         logofly_step(logo_fly);
-        if (scene_frame_end()) break;
     }
     current_title = "";
 }

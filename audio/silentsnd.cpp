@@ -16,7 +16,7 @@ void silent_close(SoundDevice*) {}
 
 }  // namespace
 
-const SoundOutput XSND_SILENT_OUTPUT = {"silent", silent_write, silent_close};
+const SoundOutput XSND_SILENT_OUTPUT = {"silent", silent_write, nullptr, nullptr, silent_close};
 
 SoundDevice* xsnd_open_silent(SilentPace pace)
 {

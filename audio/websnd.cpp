@@ -1,10 +1,10 @@
 // The Web Audio output, in the browser build: an AudioWorklet at 44100 Hz,
 // mono, fed with the device's blocks through its message port (the page's
 // half is web/audio.js, the worklet web/worklet.js). The worklet plays them
-// from a queue and says each time it has played one, so a block waits
-// while the worklet holds four (about 100 ms, as ALSA's buffer), at most
-// the stall limit, and the browser's audio clock paces the demo as a sound
-// card does. Browsers keep a page's audio suspended until its first click
+// from a queue and says each time it has played one; the page calls the
+// next step once it holds fewer than four (about 100 ms, as ALSA's buffer),
+// at most the stall limit later, so the browser's audio clock paces the
+// demo as a sound card does. Browsers keep a page's audio suspended until its first click
 // or key: until then every block is dropped at once, as a stalled device's,
 // and the page says "click or press a key for sound".
 #include <emscripten.h>
@@ -21,9 +21,8 @@ double stream_blocks = 0;   // blocks handed to the output, played or dropped: t
 EM_JS(int, page_audio_open, (), { return Module.quonAudioOpen(); });
 // 0: closed (gone); 1: not playing yet (suspended, or the worklet loading); 2: playing.
 EM_JS(int, page_audio_state, (), { return Module.quonAudioState(); });
-// Waits, the page running, until the worklet holds fewer than `limit`
-// blocks (true) or `ms` have passed (false).
-EM_ASYNC_JS(int, page_audio_room, (int limit, int ms), { return await Module.quonAudioRoom(limit, ms); });
+// Whether the worklet holds fewer than `limit` blocks.
+EM_JS(int, page_audio_room, (int limit), { return Module.quonAudioHasRoom(limit) ? 1 : 0; });
 EM_JS(void, page_audio_send, (const int16_t* samples, int count, double index), {
     Module.quonAudioSend(HEAP16.slice(samples >> 1, (samples >> 1) + count), index);
 });
@@ -41,7 +40,7 @@ int32_t web_write(SoundDevice* device, const int16_t* samples, int32_t count)
         return 0;
     default: break;
     }
-    if (!page_audio_room(QUEUED_BLOCKS, device->stalled ? 0 : XSND_STALL_MS)) {
+    if (!page_audio_room(QUEUED_BLOCKS)) {
         device->stalled = 1;
         return 0;
     }
@@ -54,7 +53,7 @@ void web_close(SoundDevice*) { page_audio_close(); }
 
 }  // namespace
 
-const SoundOutput XSND_WEB_OUTPUT = {"web audio", web_write, web_close};
+const SoundOutput XSND_WEB_OUTPUT = {"web audio", web_write, nullptr, nullptr, web_close};
 
 SoundDevice* xsnd_open_device(bool, bool, const char*)
 {

@@ -82,32 +82,53 @@ void xsnd_set_clock(int64_t (*now)(), void (*sleeper)(int32_t))
 }
 
 // The device the clock stands for plays `rate` samples a second from its
-// buffer. A block waits until it fits into the buffer; when the frame loop
+// buffer. A block fits once the buffer has room for it; when the frame loop
 // kept none coming (a pause, the opening's start) the device ran dry and
 // starts again from now, as a card's underrun does.
+namespace {
+
+int64_t clock_rate(const SoundDevice* device) { return device->rate > 0 ? device->rate : SAMPLE_RATE; }
+
+// Microseconds on the clock's time source until `count` more samples fit
+// (0 when they do, or the clock stands).
+int64_t clock_fits_in(const SoundDevice* device, int32_t count, int64_t now)
+{
+    const SoundClock& clock = device->clock;
+    if (!clock.running) return 0;
+    const int64_t rate = clock_rate(device);
+    const int64_t played = (now - clock.origin) * rate / 1000000;
+    if (played > clock.taken) return 0;   // ran dry: it starts again at once
+    const int64_t fits_at = clock.taken + count - XSND_CLOCK_BUFFER;   // samples played when it fits
+    if (fits_at <= 0 || played >= fits_at) return 0;
+    return clock.origin + fits_at * 1000000 / rate - now;
+}
+
+}  // namespace
+
 void xsnd_clock_take(SoundDevice* device, int32_t count)
 {
     SoundClock& clock = device->clock;
-    const int64_t rate = device->rate > 0 ? device->rate : SAMPLE_RATE;
-    auto played_by = [&](int64_t now) { return (now - clock.origin) * rate / 1000000; };
-    auto time_of = [&](int64_t samples) { return clock.origin + samples * 1000000 / rate; };
-    int64_t now = xsnd_now();
-    if (!clock.running || played_by(now) > clock.taken) {
+    const int64_t rate = clock_rate(device);
+    const int64_t now = xsnd_now();
+    if (!clock.running || (now - clock.origin) * rate / 1000000 > clock.taken) {
         clock.origin = now;
         clock.taken = 0;
         clock.running = true;
     }
-    const int64_t fits_at = clock.taken + count - XSND_CLOCK_BUFFER;   // samples played when it fits
-    if (fits_at > 0 && played_by(now) < fits_at) {
-        const int64_t wait = time_of(fits_at) - now;
-        xsnd_sleeper(static_cast<int32_t>(wait < 1000000 ? wait : 1000000));
-        // A sleeper that returned early (or a time source that stands) must
-        // not leave the clock ever further ahead of time.
-        now = xsnd_now();
-        if (played_by(now) < fits_at) clock.origin = now - fits_at * 1000000 / rate;
-    }
+    // Taken before it fits (the host waited less, or a time source that
+    // stands): the clock moves with it rather than run ever further ahead.
+    if (clock_fits_in(device, count, now) > 0)
+        clock.origin = now - (clock.taken + count - XSND_CLOCK_BUFFER) * 1000000 / rate;
     clock.taken += count;
 }
+
+void xsnd_clock_wait(SoundDevice* device, int32_t count)
+{
+    const int64_t wait = clock_fits_in(device, count, xsnd_now());
+    if (wait > 0) xsnd_sleeper(static_cast<int32_t>(wait < 1000000 ? wait : 1000000));
+}
+
+int64_t xsnd_clock_room_in(const SoundDevice* device, int32_t count) { return clock_fits_in(device, count, xsnd_now()); }
 
 // Narrows n elements from `from` into the block at `at`, keeping the low
 // 16 bits of each.
@@ -153,7 +174,26 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     device->last_block = samples;
     const int32_t taken = device->output->write(device, device->block, samples);
     device->total += taken;
-    if (taken < samples && !device->stalled) xsnd_clock_take(device, samples - taken);
+    device->on_clock = device->output == &XSND_SILENT_OUTPUT ? device->pace == SilentPace::device : false;
+    if (taken < samples && !device->stalled) {
+        xsnd_clock_take(device, samples - taken);
+        device->on_clock = true;
+    }
+}
+
+void xsnd_wait_room(SoundDevice* device)
+{
+    if (!device || device->block_length <= 0) return;
+    if (device->on_clock) return xsnd_clock_wait(device, device->block_length);
+    if (device->output->wait_room)
+        device->output->wait_room(device, device->block_length, device->stalled ? 0 : XSND_STALL_MS);
+}
+
+int64_t xsnd_room_in_us(const SoundDevice* device)
+{
+    if (!device || device->block_length <= 0) return 0;
+    if (device->on_clock) return xsnd_clock_room_in(device, device->block_length);
+    return device->output->room_in_us ? device->output->room_in_us(device, device->block_length) : 0;
 }
 
 int32_t xsnd_play(SoundDevice* device)

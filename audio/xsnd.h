@@ -66,6 +66,7 @@ struct SoundDevice {
     SoundClock clock;            // time kept for a device that is not there
     AlsaPcm* alsa;               // the ALSA output, when the sound goes that way
     int32_t last_block;          // samples of `block` the last xsnd_play handed on, 0 for none
+    bool on_clock;               // the last block went to the clock (the device gone, or silent at its pace)
 };
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
@@ -88,10 +89,19 @@ SoundDevice* xsnd_open_silent(SilentPace pace);
 
 // The clock's time source (microseconds, CLOCK_MONOTONIC by default) and
 // its sleeper (usleep by default; the driver gives the display's, which
-// yields where the platform wants it). Null restores the default.
+// keeps the platform's events going). Null restores the default.
 void xsnd_set_clock(int64_t (*now)(), void (*sleeper)(int32_t microseconds));
-// Writes one block; returns 1 while the queue still holds a Sample.
+// Writes one block without waiting; returns 1 while the queue still holds
+// a Sample. A device with no room for it drops it (stalled), so the host
+// waits for the room before the frame that writes (xsnd_wait_room).
 int32_t xsnd_play(SoundDevice* device);
+// The host's wait between two frames: until the device has room for the
+// next block, at most the stall limit (not at all while it is stalled);
+// a device that is not there keeps its pace by the clock.
+void xsnd_wait_room(SoundDevice* device);
+// How long that wait is going to be, without waiting: the frame clock
+// counts it as part of the frame.
+int64_t xsnd_room_in_us(const SoundDevice* device);
 void xsnd_close(SoundDevice** device);
 
 // The music's level for the device and the recordings: each sample times

@@ -15,6 +15,12 @@ struct SoundOutput {
     // Fewer without: the device has gone, the front's clock takes the rest
     // at the pace the device would have.
     int32_t (*write)(SoundDevice* device, const int16_t* samples, int32_t count);
+    // Waits until `count` samples fit, at most `wait_ms`; false when they
+    // do not (the write will find it stalled). Null: the output never waits
+    // (silence, the page's Web Audio, whose room is the page's clock).
+    bool (*wait_room)(SoundDevice* device, int32_t count, int32_t wait_ms);
+    // Microseconds until `count` samples fit, asked without waiting.
+    int64_t (*room_in_us)(const SoundDevice* device, int32_t count);
     // Lets go of what the output holds (the record itself is the front's).
     void (*close)(SoundDevice* device);
 };
@@ -32,5 +38,9 @@ void xsnd_configure(SoundDevice* device);
 
 // The clock of a device that is not there: takes `count` samples at the
 // pace a device of the record's rate with a buffer of XSND_CLOCK_BUFFER
-// samples would, waiting (through the clock's sleeper) until they fit.
+// samples would. Taking never waits; xsnd_clock_wait waits (through the
+// clock's sleeper) until `count` more fit, and xsnd_clock_room_in says how
+// long that is.
 void xsnd_clock_take(SoundDevice* device, int32_t count);
+void xsnd_clock_wait(SoundDevice* device, int32_t count);
+int64_t xsnd_clock_room_in(const SoundDevice* device, int32_t count);

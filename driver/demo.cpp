@@ -9,7 +9,9 @@
 #include "driver/frame_road.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
+#include "driver/requests.h"
 #include "driver/schedule.h"
+#include "driver/step.h"
 #include "effects/rainbow.h"
 #include "effects/raster.h"
 #include "image/blit.h"
@@ -31,7 +33,6 @@ DisplaySettings display_settings = {
     /*music_paused*/ 0, /*demo_paused*/ 0,
 };
 
-uint8_t demo_control = 0;
 const char* current_title = "";
 const char* current_word = nullptr;
 
@@ -64,7 +65,9 @@ PointerSprite* pointer_sprite = nullptr;
 Music* music = nullptr;
 Random* demo_random = nullptr;
 FrameClock* frame_clock = nullptr;
-bool demo_force_random_scenes = false;
+
+// The pointer arrow, decoded with the window for its icon, drawn by the sprite.
+static Image* pointer_picture = nullptr;
 
 static Image* demo_new_screen_image()
 {
@@ -80,6 +83,7 @@ static Image* demo_new_screen_image()
 // wait of the sound goes through the display's backend.
 static SoundDevice* demo_open_sound(const DemoOptions& options)
 {
+    // The clock of a device that is not there sleeps as the display does.
     xsnd_set_clock(nullptr, xdpy_sleep);
     if (options.render) return xsnd_open_silent(SilentPace::at_once);
     if (options.sound == SoundWay::held) return xsnd_open_silent(SilentPace::none);
@@ -95,12 +99,18 @@ void demo_pick_word() { current_word = DemoWords[random() % DEMO_WORD_COUNT]; }
 
 void demo_start(const DemoOptions& options)
 {
+    demo_start_window(options);
+    demo_start_rest();
+}
+
+void demo_start_window(const DemoOptions& options)
+{
     // 1. Window, keyboard, sound device, pointer. Without a window there is
     // nothing to show, so that is the one failure the driver does not ride out.
     // The window icon is cut from the pointer arrow (at 16) and the first
     // letter of the colour picture's logo (at 64), decoded once for the
     // icon, the sprite and the scenes.
-    Image* pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
     ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
     const XdpyConfig window = {DEMO_WIDTH, DEMO_HEIGHT, options.zoom, options.fullscreen, options.capture,
                                {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}}};
@@ -134,8 +144,12 @@ void demo_start(const DemoOptions& options)
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
+    frame_road_use_display(display);
     frame_road_show(work_image, FrameKind::back_to_back);
+}
 
+void demo_start_rest()
+{
     // 7. Post-processing images.
     post_image_a = demo_new_screen_image();
     post_image_b = demo_new_screen_image();
@@ -222,17 +236,22 @@ void demo_start(const DemoOptions& options)
     if (demo_random) demo_random->state_a = DEMO_RANDOM_SEED;
     frame_clock = fps_new();
     if (frame_clock) frame_clock->target_rate = 50;
+    frames_state.clock = frame_clock;
 }
 
 void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options)
 {
     xdpy_use_headless(sink, user);
-    fps_set_sleeper(nullptr);   // the backend's sleep, which headless does not take
     demo_start(options);
 }
 
-void demo_stop() { demo_control |= DEMO_EXIT_REQUESTED; }
-bool demo_stopping() { return demo_control & DEMO_EXIT_REQUESTED; }
+Frames demo_run(int32_t passes)
+{
+    if (passes)
+        for (int32_t pass = 0; pass < passes && !run_stopping(); pass++) co_await schedule_run_pass();
+    else
+        while (!run_stopping()) co_await schedule_run_next();
+}
 
 int demo_main(const DemoOptions& options)
 {
@@ -240,9 +259,6 @@ int demo_main(const DemoOptions& options)
         demo_start_headless(nullptr, nullptr, options);
     else
         demo_start(options);
-    if (options.passes)
-        for (int32_t pass = 0; pass < options.passes && !demo_stopping(); pass++) schedule_run_pass();
-    else
-        while (!demo_stopping()) schedule_run_next();
+    step_run(demo_run(options.passes));
     return frame_road_finish();
 }

@@ -11,15 +11,17 @@
 
 #include "audio/sample.h"
 #include "audio/xsnd.h"
-#include "driver/demo.h"
-#include "driver/schedule.h"
 #include "driver/help_overlay.h"
+#include "driver/requests.h"
+#include "driver/scene.h"
+#include "driver/schedule.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
 
 namespace {
 
 Recorder* recorder = nullptr;
+Display* window = nullptr;
 const char* recording_path = nullptr;
 FILE* status = stdout;           // the start line's stream: stderr when the file is standard output
 bool rendering = false;
@@ -111,14 +113,14 @@ const char* stop_signal_name(int number)
 
 void obey_stop_signal()
 {
-    if (stop_signal && !demo_stopping()) demo_stop();
+    if (stop_signal && !run_stopping()) request_stop();
 }
 
 // A failed write ends a render; the live demo goes on without its recording.
 void on_failure()
 {
     if (rendering)
-        demo_stop();
+        request_stop();
     else
         recorder_finish(&recorder);
 }
@@ -167,13 +169,15 @@ bool frame_road_open(const DemoOptions& options)
     return true;
 }
 
+void frame_road_use_display(Display* display) { window = display; }
+
 void frame_road_show(const Image* picture, FrameKind kind)
 {
-    if (demo_stopping()) return;
+    if (run_stopping()) return;
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
     on_screen = picture;
-    xdpy_present(display, help_overlay_apply(picture));
+    xdpy_present(window, help_overlay_apply(picture));
     const FrameKind before = last_kind;
     last_kind = kind;
     if (!recorder) return;
@@ -181,23 +185,23 @@ void frame_road_show(const Image* picture, FrameKind kind)
     // (no block) the recorder gives it a block of silence.
     recorder_frame(recorder, picture, before == FrameKind::held);
     if (recorder_failed(recorder)) return on_failure();
-    if (kind == FrameKind::back_to_back && frame_goal && recorder_frame_count(recorder) == frame_goal) demo_stop();
+    if (kind == FrameKind::back_to_back && frame_goal && recorder_frame_count(recorder) == frame_goal) request_stop();
     show_progress(false);
     if (kind == FrameKind::back_to_back) obey_stop_signal();   // no block ends this frame
 }
 
 void frame_road_show_again()
 {
-    if (on_screen && !demo_stopping()) xdpy_show_again(display, help_overlay_apply(on_screen));
+    if (on_screen && !run_stopping()) xdpy_show_again(window, help_overlay_apply(on_screen));
 }
 
 void frame_road_sound(SoundBlock block)
 {
-    if (demo_stopping() || !recorder) return;
+    if (run_stopping() || !recorder) return;
     recorder_samples(recorder, block.samples, block.count);
     if (recorder_failed(recorder)) return on_failure();
     // A render of N frames ends once the N-th frame wrote its block.
-    if (frame_goal && recorder_frame_count(recorder) == frame_goal) demo_stop();
+    if (frame_goal && recorder_frame_count(recorder) == frame_goal) request_stop();
     obey_stop_signal();
 }
 

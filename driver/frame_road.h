@@ -7,9 +7,9 @@
 // its music step wrote. A frame of a scene's loop that wrote no block (the
 // music paused) holds its place over silence in a recording; frames shown
 // back to back (start-up picture, fades) pass in the shortest time the file
-// holds. A render ends by asking the run to stop (demo_stop), which every
-// frame close then reports; the schedule returns and demo_main finishes the
-// road. Once the run is stopping, pictures and blocks go nowhere.
+// holds. A render ends by asking the run to stop (driver/requests.h), which
+// the step obeys; the schedule returns and demo_main finishes the road.
+// Once the run is stopping, pictures and blocks go nowhere.
 //
 // Leaves out: encoding and files (media/), the options' parsing, drawing.
 #pragma once
@@ -18,6 +18,7 @@
 
 #include "driver/options.h"
 #include "image/img.h"
+#include "platform/xdpy.h"
 
 enum class FrameKind : uint8_t {
     counted,        // a frame of a scene's loop; its block follows
@@ -35,6 +36,9 @@ struct SoundBlock {
 // a bad request prints one line on standard error and returns false (the
 // caller exits with status 2).
 bool frame_road_open(const DemoOptions& options);
+
+// The window the pictures go to (the display's record, once it is open).
+void frame_road_use_display(Display* display);
 
 // One presented picture: to the window, the recording and the screenshot key.
 void frame_road_show(const Image* picture, FrameKind kind);

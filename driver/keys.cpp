@@ -9,22 +9,16 @@
 #include "driver/scene_menu.h"
 #include "driver/help_overlay.h"
 #include "driver/overlay.h"
-#include "driver/present.h"
+#include "driver/requests.h"
 #include "vector/scroll.h"
 
 namespace {
 
-constexpr uint32_t KEYS_F11 = 0xFFC8;   // XK_F11
-
 void toggle(uint8_t& flag) { flag ^= 1; }
 
-void key_exit()
-{
-    demo_fade_out();
-    demo_stop();
-}
+void key_exit() { request_fade_out(); }
 
-void key_next_scene() { demo_control |= DEMO_NEXT_SCENE_REQUESTED; }
+void key_next_scene() { request_next_scene(); }
 
 // The scroll-speed keys do nothing until the first scroll text exists.
 void key_scroll_faster()
@@ -59,45 +53,43 @@ void key_background()
         background = 0x000000;
 }
 
-void key_pause_demo()
-{
-    toggle(display_settings.demo_paused);
-    demo_pause_loop();
-}
+// The step holds the frame's close at its key while paused.
+void key_pause_demo() { toggle(display_settings.demo_paused); }
 
 }  // namespace
 
 // Each `does` fits one line of the help overlay beside the widest name.
 const KeyCommand KEY_COMMANDS[] = {
-    {27, "Escape", "fade out and quit", key_exit},
-    {' ', "space", "next scene", key_next_scene},
-    {'+', "+", "scroll text faster", key_scroll_faster},
-    {'-', "-", "scroll text slower", key_scroll_slower},
-    {'0', "0", "pause / resume music", [] { toggle(display_settings.music_paused); }},
-    {'1', "1", "scroll text on / off", [] { toggle(display_settings.scroll); }},
-    {'4', "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
-    {'5', "5", "frame rate -1 (min 1)", key_rate_down},
-    {'6', "6", "frame rate +1 (max 100)", key_rate_up},
-    {'8', "8", "fps counter on / off", [] { toggle(display_settings.fps_overlay); }},
-    {'b', "b", "blur on / off", [] { toggle(display_settings.blur); }},
-    {'g', "g", "glare on / off", [] { toggle(display_settings.glare); }},
-    {'f', "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
-    {'w', "w", "clear frames on / off", [] { toggle(display_settings.clear); }},
-    {'q', "q", "background colour cycle", key_background},
-    {'p', "p", "pause / resume the demo", key_pause_demo},
-    {'h', "h", "this help on / off", help_overlay_toggle},
-    {'m', "m", "scene menu on / off", scene_menu_toggle},
-    {'z', "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
-    {0, "F11", "fullscreen on / off", xdpy_toggle_fullscreen, KEYS_F11},
-    {'s', "s", "screenshot (PNG)", frame_road_screenshot},
+    {Key::escape, "Escape", "fade out and quit", key_exit},
+    {key_of_text(' '), "space", "next scene", key_next_scene},
+    {key_of_text('+'), "+", "scroll text faster", key_scroll_faster},
+    {key_of_text('-'), "-", "scroll text slower", key_scroll_slower},
+    {key_of_text('0'), "0", "pause / resume music", [] { toggle(display_settings.music_paused); }},
+    {key_of_text('1'), "1", "scroll text on / off", [] { toggle(display_settings.scroll); }},
+    {key_of_text('4'), "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
+    {key_of_text('5'), "5", "frame rate -1 (min 1)", key_rate_down},
+    {key_of_text('6'), "6", "frame rate +1 (max 100)", key_rate_up},
+    {key_of_text('8'), "8", "fps counter on / off", [] { toggle(display_settings.fps_overlay); }},
+    {key_of_text('b'), "b", "blur on / off", [] { toggle(display_settings.blur); }},
+    {key_of_text('g'), "g", "glare on / off", [] { toggle(display_settings.glare); }},
+    {key_of_text('f'), "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
+    {key_of_text('w'), "w", "clear frames on / off", [] { toggle(display_settings.clear); }},
+    {key_of_text('q'), "q", "background colour cycle", key_background},
+    {key_of_text('p'), "p", "pause / resume the demo", key_pause_demo},
+    {key_of_text('h'), "h", "this help on / off", help_overlay_toggle},
+    {key_of_text('m'), "m", "scene menu on / off", scene_menu_toggle},
+    {key_of_text('z'), "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
+    {Key::f11, "F11", "fullscreen on / off", xdpy_toggle_fullscreen},
+    {key_of_text('s'), "s", "screenshot (PNG)", frame_road_screenshot},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];
 
-const KeyCommand* keys_find(char key, uint32_t keysym)
+const KeyCommand* keys_find(Key key)
 {
+    if (key == Key::none) return nullptr;
     for (const KeyCommand& command : KEY_COMMANDS)
-        if (command.keysym ? command.keysym == keysym : key && command.key == key) return &command;
+        if (command.key == key) return &command;
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "driver/scene_menu.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
-#include "platform/xptr.h"
 
 namespace {
 
@@ -21,13 +20,12 @@ struct Readying {
 
 Readying readying = {};
 
-// What the overlay shows: the key table, the menu and its bar.
-int32_t overlay_state()
+}  // namespace
+
+int32_t demo_overlay_state()
 {
     return (help_overlay_on ? 1 : 0) | (scene_menu_open ? 2 + 4 * scene_menu_text().marked : 0);
 }
-
-}  // namespace
 
 void demo_present()
 {
@@ -71,28 +69,10 @@ void demo_handle_keys(Keyboard* keys)
     if (!keys || !keys->text) return;
     // The window's close button ends the demo as Escape does.
     const bool closing = xdpy_close_requested();
-    const char ch = closing ? 27 : keys->text[0];
-    const uint32_t keysym = keys->keysym;
+    const Key key = closing ? Key::escape : keys->key;
     keys->text[0] = 0;
     keys->keycode = 0;
-    keys->keysym = 0;
-    if (!closing && scene_menu_take_key(ch, keysym)) return;
-    if (const KeyCommand* command = keys_find(ch, keysym)) command->act();
-}
-
-void demo_pause_loop()
-{
-    // Nothing is drawn, played or paced while paused; a short sleep between
-    // polls keeps the loop from burning a whole core.
-    while (display_settings.demo_paused && !demo_stopping()) {
-        frame_road_obey_signals();
-        xptr_drain(pointer);
-        xkbd_poll(keyboard);
-        const int32_t overlay = overlay_state();
-        demo_handle_keys(keyboard);
-        // A key that changed the overlay (h, the scene menu): the window
-        // shows it at once, over the same picture.
-        if (overlay != overlay_state() && display_settings.demo_paused) frame_road_show_again();
-        if (display_settings.demo_paused && !demo_stopping()) xdpy_sleep(2000);
-    }
+    keys->key = Key::none;
+    if (!closing && scene_menu_take_key(key)) return;
+    if (const KeyCommand* command = keys_find(key)) command->act();
 }

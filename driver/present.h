@@ -6,8 +6,9 @@
 // display_settings said when the picture was presented. The frame close
 // readies it only after obeying its key, so the picture on screen is whole
 // for the screenshot key, during a pause too. demo_handle_keys obeys the key
-// the keyboard delivered; demo_pause_loop runs while the demo is paused. The
-// look a scene chooses is set through driver/scene.h.
+// the keyboard delivered (what it asks of the run goes to driver/requests.h,
+// which the step obeys). The look a scene chooses is set through
+// driver/scene.h.
 #pragma once
 
 #include "image/img.h"
@@ -18,4 +19,6 @@ void demo_present();
 // settings; nothing when it was done already.
 void demo_ready_work_image();
 void demo_handle_keys(Keyboard* keyboard);
-void demo_pause_loop();
+// What the overlay shows (the key table, the menu and its bar), to see
+// whether a key changed it.
+int32_t demo_overlay_state();

@@ -1,42 +1,13 @@
 #include "driver/scene.h"
 
 #include "driver/demo.h"
-#include "driver/frame_road.h"
-#include "driver/music_program.h"
 #include "driver/present.h"
 #include "effects/starlit8.h"
 #include "image/colour.h"
 #include "platform/xptr.h"
 #include "vector/lfont.h"
 
-void scene_frame_begin() { fps_frame_start(frame_clock); }
-
-bool scene_frame_end(Pacing pacing)
-{
-    demo_present();
-    // Scenes without the pointer sprite never read the pointer's events:
-    // every frame takes what is left, so that they do not pile up. Before
-    // the music, whose block may wait for the sound device: what the pointer
-    // does meanwhile is the next frame's.
-    xptr_drain(pointer);
-    frame_road_sound(demo_music_tick());
-    demo_music_vary();
-    xkbd_poll(keyboard);
-    demo_handle_keys(keyboard);
-    demo_ready_work_image();
-    if (demo_stopping()) return true;
-    if (demo_control & DEMO_NEXT_SCENE_REQUESTED) {
-        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
-        return true;
-    }
-    fps_frame_end(frame_clock);
-    if (pacing == Pacing::paced) fps_pace(frame_clock);
-    return false;
-}
-
 int64_t scene_frame_count() { return frame_clock ? frame_clock->frame_count : 0; }
-
-void scene_present_work_image() { frame_road_show(work_image, FrameKind::back_to_back); }
 
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
 {
@@ -47,12 +18,12 @@ void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear)
     display_settings.clear = clear;
 }
 
-void demo_fade_out()
+Frames demo_fade_out()
 {
     demo_ready_work_image();   // Escape fades what the frame close left
     for (int32_t i = 0; i < DEMO_FADE_OUT_FRAMES; i++) {
         img_sub_colour(work_image, 0x808080);
-        scene_present_work_image();
+        co_await scene_show(work_image);
     }
 }
 

@@ -1,12 +1,18 @@
 // SCENE: the face of the driver that a scene sees, and all it sees of it.
 //
-// A scene is one function with its own counted frame loop. Each frame opens
-// and closes in that loop, visibly:
+// A scene is a coroutine (driver/frames.h) with its setup, its loop of
+// frames and its end step. Each frame opens at the top of the loop and is
+// closed by the driver's step when the loop comes round; the scene table
+// (driver/schedule.h) says how many frames the loop has:
 //
-//     for (int32_t frame = 0; frame < 1250; frame++) {
-//         scene_frame_begin();
-//         ...draw into work_image, then the overlays the scene wants...
-//         if (scene_frame_end(Pacing::paced)) break;
+//     Frames scene_x()
+//     {
+//         setup();
+//         const NextFrame next_frame = scene_frame();
+//         while (co_await next_frame) {
+//             ...draw into work_image, then the overlays the scene wants...
+//         }
+//         current_title = "";
 //     }
 //
 // Beside the pair: the screen size, the look switches, the long-lived
@@ -18,6 +24,7 @@
 
 #include <cstdint>
 
+#include "driver/frames.h"
 #include "image/img.h"
 #include "image/rgb.h"
 
@@ -37,24 +44,11 @@ constexpr int32_t DEMO_HEIGHT = 256;
 inline constexpr char DEMO_GROUP_WORD[] = "QUON";
 
 // ---------------------------------------------------------------------------
-// The frame.
+// The frame: scene_frame() at the top of the loop, scene_show() for a
+// picture between loops (driver/frames.h).
 
-enum class Pacing { paced, unpaced };
-
-// Opens a frame: marks its start on the frame clock.
-void scene_frame_begin();
-// Closes it: presents, advances the music, reads and obeys one key; then,
-// unless the next-scene key was seen or the run is stopping, counts the
-// frame and (when paced) sleeps to the target rate. True when the scene must
-// end at once (it still runs its end step); that frame is neither counted
-// nor paced.
-bool scene_frame_end(Pacing pacing = Pacing::paced);
 // Frames counted since start-up: the demo's global clock, never reset.
 int64_t scene_frame_count();
-
-// Presents work_image as it stands, outside any frame: the fades between
-// scenes.
-void scene_present_work_image();
 
 // ---------------------------------------------------------------------------
 // The look: the switches shared by keys, scenes and post-processing. Every
@@ -81,8 +75,8 @@ constexpr int32_t DEMO_FADE_OUT_FRAMES = 32;
 
 // The fade amount and the fade and clear switches, with blur and glare off.
 void demo_set_look(uint32_t fade_amount, uint8_t fade, uint8_t clear);
-// Darkens and presents work_image 32 times.
-void demo_fade_out();
+// Darkens work_image and shows it, 32 times, back to back.
+Frames demo_fade_out();
 
 extern const char* current_title;   // "" shows no title
 extern const char* current_word;    // the raster scene's word

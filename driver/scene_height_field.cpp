@@ -108,26 +108,22 @@ void height_field_draw()
     obj2d_draw(height_view, work_image);
 }
 
-constexpr int32_t HEIGHT_FIELD_FRAMES = 501;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_height_field_frames = DEMO_FADE_OUT_FRAMES + HEIGHT_FIELD_FRAMES;
 
-void scene_height_field()
+Frames scene_height_field()
 {
-    demo_fade_out();
+    co_await demo_fade_out();
     demo_set_look(0x080808, 0, 1);
     height_field_reset();
     if (logo_fly) logo_fly->colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     display_settings.background = 0xFFFFFF;
     current_title = "HEIGHT FIELD";
-    for (int32_t frame = 0; frame < HEIGHT_FIELD_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         height_field_draw();
         height_field_update();
         demo_draw_fps();
         logofly_step(logo_fly);
         logofly_draw(logo_fly);
         demo_draw_title();
-        if (scene_frame_end()) break;
     }
 }

@@ -9,10 +9,6 @@ bool scene_menu_open = false;
 
 namespace {
 
-// X key symbols of the keys the menu reads beside text.
-constexpr uint32_t KEY_UP = 0xFF52, KEY_DOWN = 0xFF54, KEY_RETURN = 0xFF0D;
-constexpr uint32_t KEY_PAD_UP = 0xFF97, KEY_PAD_DOWN = 0xFF99, KEY_PAD_ENTER = 0xFF8D;
-
 int32_t marked = 0;
 
 // One digit a line.
@@ -35,18 +31,19 @@ void scene_menu_toggle()
     marked = running ? static_cast<int32_t>(running - DEMO_SCENES) : 0;
 }
 
-bool scene_menu_take_key(char ch, uint32_t keysym)
+bool scene_menu_take_key(Key key)
 {
     if (!scene_menu_open) return false;
-    if (ch >= '1' && ch < '1' + scene_count()) {
-        choose(ch - '1');
-    } else if (keysym == KEY_UP || keysym == KEY_PAD_UP) {
+    const uint32_t digit = static_cast<uint32_t>(key) - '1';
+    if (digit < static_cast<uint32_t>(scene_count())) {
+        choose(static_cast<int32_t>(digit));
+    } else if (key == Key::up) {
         marked = (marked + scene_count() - 1) % scene_count();
-    } else if (keysym == KEY_DOWN || keysym == KEY_PAD_DOWN) {
+    } else if (key == Key::down) {
         marked = (marked + 1) % scene_count();
-    } else if (ch == '\r' || keysym == KEY_RETURN || keysym == KEY_PAD_ENTER) {
+    } else if (key == Key::return_key) {
         choose(marked);
-    } else if (ch == 27) {
+    } else if (key == Key::escape) {
         scene_menu_open = false;
     } else {
         return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "driver/help_overlay.h"
+#include "platform/xkbd.h"
 
 extern bool scene_menu_open;
 
@@ -19,7 +20,7 @@ void scene_menu_toggle();
 
 // Obeys a key while the menu is open; false for a key the menu leaves to
 // the key table (and for every key while it is closed).
-bool scene_menu_take_key(char ch, uint32_t keysym);
+bool scene_menu_take_key(Key key);
 
 // The menu's panel: one line a scene, numbered, with its name and title.
 PanelText scene_menu_text();

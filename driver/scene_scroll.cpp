@@ -66,15 +66,12 @@ void scroll_scene_corner_word()
 
 }  // namespace
 
-constexpr int32_t SCROLL_FRAMES = 1500;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_scroll_frames = SCROLL_FRAMES;
 
-void scene_scroll()
+Frames scene_scroll()
 {
     scroll_scene_setup();
-    for (int32_t frame = 0; frame < SCROLL_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         const int64_t n = scene_frame_count();
         display_settings.clear = 1;
         display_settings.background = 0x000000;
@@ -93,7 +90,6 @@ void scene_scroll()
         demo_draw_pointer();
         demo_draw_fps();
         scroll_scene_corner_word();
-        if (scene_frame_end()) break;
     }
     current_title = "";
 }

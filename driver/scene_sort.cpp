@@ -234,13 +234,11 @@ void sort_draw_text()
     font_draw_line(small_font, sort_method_name);
 }
 
-constexpr int32_t SORT_FADE_FRAMES = 128;
-
-void sort_fade_white()
+Frames sort_fade_white()
 {
     for (int32_t i = 0; i < SORT_FADE_FRAMES; i++) {
         img_add_colour(work_image, 0x020202);
-        scene_present_work_image();
+        co_await scene_show(work_image);
     }
 }
 
@@ -257,15 +255,12 @@ void sort_run_pass(int32_t* values, int32_t n, int32_t method, int32_t pass, int
     SORT_METHODS[method].pass(SortContext{values, n, pass, frame});
 }
 
-constexpr int32_t SORT_FRAMES = 250;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_sort_frames = SORT_FRAMES + SORT_FADE_FRAMES;
 
-void scene_sort()
+Frames scene_sort()
 {
     sort_setup();
-    for (int32_t frame = 0; frame < SORT_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         if (!sort_done) {
             sort_step();
             sort_pass += 1;
@@ -277,8 +272,7 @@ void scene_sort()
         demo_draw_group_word();
         demo_draw_title();
         demo_draw_pointer();
-        if (scene_frame_end()) break;
     }
-    sort_fade_white();
+    co_await sort_fade_white();
     current_title = "";
 }

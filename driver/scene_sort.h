@@ -6,6 +6,8 @@
 #include <cstdint>
 
 constexpr int32_t SORT_METHOD_COUNT = 16;
+// The frames of the fade to white that ends the scene.
+constexpr int32_t SORT_FADE_FRAMES = 128;
 
 // The name shown for a method (0 ... 15).
 const char* sort_method_label(int32_t method);

@@ -33,16 +33,13 @@ void stars_opening_word()
 
 }  // namespace
 
-constexpr int32_t STARS_FRAMES = 375;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_stars_light_8_frames = DEMO_FADE_OUT_FRAMES + STARS_FRAMES;
 
-void scene_stars_light_8()
+Frames scene_stars_light_8()
 {
     stars_setup();
-    demo_fade_out();
-    for (int32_t frame = 0; frame < STARS_FRAMES; frame++) {
-        scene_frame_begin();
+    co_await demo_fade_out();
+    const NextFrame next_frame = scene_frame(Pacing::unpaced);
+    while (co_await next_frame) {
         display_settings.clear = 1;
         display_settings.background = 0x000000;
         starlit8_step(opening_stars);
@@ -50,7 +47,6 @@ void scene_stars_light_8()
         stars_opening_word();
         starlit8_glow_x7(work_image);
         demo_draw_title();
-        if (scene_frame_end(Pacing::unpaced)) break;
     }
     current_title = "";
 }

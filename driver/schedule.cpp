@@ -5,19 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/demo.h"
+#include "driver/requests.h"
+#include "driver/scene.h"
+#include "driver/scene_sort.h"
 
+// Each scene's length, here only: the step counts its loop's frames.
 const DemoScene DEMO_SCENES[DEMO_SCENE_COUNT] = {
-    {"stars", "STARS LIGHT 8", scene_stars_light_8, scene_stars_light_8_frames},
-    {"sort", "SORT", scene_sort, scene_sort_frames},
-    {"finite-state", "FINITE STATE", scene_finite_state, scene_finite_state_frames},
-    {"scroll", "SCROLL", scene_scroll, scene_scroll_frames},
-    {"clouds", "CLOUDS", scene_clouds, scene_clouds_frames},
-    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, scene_music_mix_show_frames},
-    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, scene_aquarella_frames},
-    {"height-field", "HEIGHT FIELD", scene_height_field, scene_height_field_frames},
-    {"balls", "3D BALLS", scene_3d_balls, scene_3d_balls_frames},
+    {"stars", "STARS LIGHT 8", scene_stars_light_8, 375, DEMO_FADE_OUT_FRAMES},
+    {"sort", "SORT", scene_sort, 250, SORT_FADE_FRAMES},
+    {"finite-state", "FINITE STATE", scene_finite_state, 2500, 0},
+    {"scroll", "SCROLL", scene_scroll, 1500, 0},
+    {"clouds", "CLOUDS", scene_clouds, 1250, DEMO_FADE_OUT_FRAMES},
+    {"mix-show", "MUSIC MIX SHOW", scene_music_mix_show, 1500, 0},
+    {"aquarella", "FLOOD FILL\n AQUARELLA", scene_aquarella, 1250, 0},
+    {"height-field", "HEIGHT FIELD", scene_height_field, 501, DEMO_FADE_OUT_FRAMES},
+    {"balls", "3D BALLS", scene_3d_balls, 750, 0},
 };
+
+bool schedule_force_chances = false;
 
 namespace {
 
@@ -46,12 +51,6 @@ size_t position = 0;                 // the step that plays next
 const DemoScene* chosen = nullptr;   // the menu's choice, played after the running scene
 const DemoScene* running = nullptr;
 
-void play(const DemoScene* scene)
-{
-    running = scene;
-    scene->run();
-    running = nullptr;
-}
 
 // After a chosen scene the order goes on behind its next place in it; a
 // scene the order does not hold leaves the order where it was.
@@ -131,31 +130,39 @@ void schedule_print_scenes(FILE* out)
     }
 }
 
-void schedule_run_next()
+Frames schedule_play(const DemoScene* scene)
 {
-    const Step& step = order[position];
+    running = scene;
+    frames_start_loop(scene->loop);
+    co_await scene->run();
+    running = nullptr;
+}
+
+Frames schedule_run_next()
+{
+    const Step step = order[position];
     position = (position + 1) % order_length;
     // Forcing the chances keeps their draws, so the rest of the run stays the same.
-    if (!step.chance || (random() & 15) == 0 || demo_force_random_scenes) play(step.scene);
-    while (chosen && !demo_stopping()) {
+    if (!step.chance || (random() & 15) == 0 || schedule_force_chances) co_await schedule_play(step.scene);
+    while (chosen && !run_stopping()) {
         const DemoScene* scene = chosen;
         chosen = nullptr;
         move_behind(scene);
-        play(scene);
+        co_await schedule_play(scene);
     }
 }
 
-void schedule_run_pass()
+Frames schedule_run_pass()
 {
-    do schedule_run_next();
-    while (position != 0 && !demo_stopping());
+    do co_await schedule_run_next();
+    while (position != 0 && !run_stopping());
 }
 
 void schedule_play_next(const DemoScene* scene)
 {
     if (!scene) return;
     chosen = scene;
-    demo_control |= DEMO_NEXT_SCENE_REQUESTED;
+    request_next_scene();
 }
 
 const DemoScene* schedule_running() { return running; }
@@ -164,6 +171,6 @@ int64_t schedule_expected_pass_frames()
 {
     int64_t frames = 0;
     for (size_t i = 0; i < order_length; i++)
-        frames += order[i].chance ? order[i].scene->frames / 16 : order[i].scene->frames;
+        frames += order[i].chance ? scene_frames(*order[i].scene) / 16 : scene_frames(*order[i].scene);
     return frames;
 }

@@ -14,12 +14,30 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "driver/frames.h"
+
 struct DemoScene {
     const char* name;     // what --scene and --list-scenes say
     const char* title;    // as the scene shows it
-    void (*run)();
-    int32_t frames;       // frames one run presents (its fades included; the aquarella's vary)
+    Frames (*run)();
+    int32_t loop;         // the frames of its loop, which the step counts (the aquarella may end sooner)
+    int32_t between;      // the frames it shows back to back beside its loop (its fades)
 };
+
+// The frames one run presents when it runs its course.
+constexpr int32_t scene_frames(const DemoScene& scene) { return scene.loop + scene.between; }
+
+// The scheduled scenes, each defined in its own unit beside the modules it
+// is built on (driver/, effects/, audio/).
+Frames scene_stars_light_8();
+Frames scene_sort();
+Frames scene_finite_state();
+Frames scene_scroll();
+Frames scene_clouds();
+Frames scene_music_mix_show();
+Frames scene_aquarella();
+Frames scene_height_field();
+Frames scene_3d_balls();
 
 // Every scene, in the order of the demo's own schedule.
 constexpr size_t DEMO_SCENE_COUNT = 9;
@@ -41,9 +59,15 @@ void schedule_print_scenes(FILE* out);
 
 // Plays the next step of the order (a chance step draws its chance), then
 // the scenes the menu chose meanwhile.
-void schedule_run_next();
+Frames schedule_run_next();
 // Steps from here until the order comes round to its start again.
-void schedule_run_pass();
+Frames schedule_run_pass();
+// Plays one scene: its setup, its loop of the table's length, its end step.
+Frames schedule_play(const DemoScene* scene);
+
+// Tests: every one of the four chance scenes plays in each pass (their
+// draws are kept, so the rest of the run stays the same).
+extern bool schedule_force_chances;
 
 // The scene menu's choice: ends the running scene and plays `scene` next.
 void schedule_play_next(const DemoScene* scene);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/xdpy.h"
 
 static double fps_monotonic_now()
 {
@@ -14,14 +13,9 @@ static double fps_monotonic_now()
     return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_nsec / 1000);
 }
 
-// The display's backend knows how its platform waits (and headless, not at all).
-static void fps_backend_sleep(int32_t microseconds) { xdpy_sleep(microseconds); }
-
 static double (*fps_now)() = fps_monotonic_now;
-static void (*fps_sleeper)(int32_t) = fps_backend_sleep;
 
 void fps_set_time_source(double (*now)()) { fps_now = now ? now : fps_monotonic_now; }
-void fps_set_sleeper(void (*sleeper)(int32_t)) { fps_sleeper = sleeper ? sleeper : fps_backend_sleep; }
 
 FrameClock* fps_new()
 {
@@ -54,29 +48,29 @@ void fps_frame_end(FrameClock* clock)
 // The frame's duration truncated to whole microseconds, in 64 bits: a frame
 // may have lasted hours (a machine suspended mid-frame), or less than
 // nothing by a time source that stepped back.
-static int64_t fps_whole_duration(const FrameClock* clock)
+static int64_t fps_whole_duration(const FrameClock* clock, int64_t then_waits)
 {
     constexpr double LIMIT = 9.0e18;
-    const double duration = clock->frame_duration;
+    const double duration = clock->frame_duration + static_cast<double>(then_waits > 0 ? then_waits : 0);
     if (!(duration > -LIMIT)) return static_cast<int64_t>(-LIMIT);
     if (!(duration < LIMIT)) return static_cast<int64_t>(LIMIT);
     return static_cast<int64_t>(duration);
 }
 
-void fps_pace(FrameClock* clock)
+int32_t fps_pace(FrameClock* clock, int64_t then_waits)
 {
-    if (!clock || clock->target_rate <= 0) return;
+    if (!clock || clock->target_rate <= 0) return 0;
     const int64_t budget = 1000000 / clock->target_rate;
-    const int64_t duration = fps_whole_duration(clock);
+    const int64_t duration = fps_whole_duration(clock, then_waits);
     int64_t sleep = budget - duration;
     // Never more than one frame's budget, whatever the clock said.
     if (sleep > budget) sleep = budget;
     clock->sleep = sleep < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sleep);
-    if (sleep > 0) fps_sleeper(static_cast<int32_t>(sleep));
     if (sleep >= 0)
         clock->achieved_rate = clock->target_rate;
     else
         clock->achieved_rate = static_cast<int32_t>(1000000 / duration);
+    return sleep > 0 ? static_cast<int32_t>(sleep) : 0;
 }
 
 void fps_free(FrameClock** clock)

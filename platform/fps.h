@@ -1,6 +1,7 @@
 // FPS: frame pacing and the demo's global frame clock.
 //
-// Measures each frame and sleeps away the rest of its budget. The frame
+// Measures each frame and says how long the rest of its budget is, which
+// the host sleeps away (the driver's step never waits itself). The frame
 // count is the demo's global clock (title blinking, colour cycling, the
 // on-screen counter) and is never reset; it is 64 bits wide, so it does not
 // run out however long the demo runs.
@@ -27,12 +28,12 @@ struct FrameClock {
 FrameClock* fps_new();
 void fps_frame_start(FrameClock* clock);
 void fps_frame_end(FrameClock* clock);
-void fps_pace(FrameClock* clock);
+// The microseconds to sleep after the frame that just ended (0 for none).
+// `then_waits` is what the host waits anyway after it, for the sound
+// device's room: that wait is part of the frame, as if it had ended then.
+int32_t fps_pace(FrameClock* clock, int64_t then_waits = 0);
 void fps_free(FrameClock** clock);
 
-// Hooks for headless runs and tests: the time source (microseconds,
-// CLOCK_MONOTONIC by default) and the sleeper (the display backend's
-// xdpy_sleep by default). A null
-// argument restores the default.
+// The time source, for tests (microseconds, CLOCK_MONOTONIC by default; a
+// null argument restores it).
 void fps_set_time_source(double (*now)());
-void fps_set_sleeper(void (*sleeper)(int32_t microseconds));

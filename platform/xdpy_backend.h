@@ -13,6 +13,7 @@
 
 #include "image/img.h"
 #include "platform/xdpy.h"
+#include "platform/xkbd.h"
 
 struct Keyboard;
 struct Pointer;
@@ -40,8 +41,9 @@ struct XdpyBackend {
     unsigned long (*window)();
     const char* (*display_name)();
 
-    // The keyboard: the oldest waiting key press into the record (its text
-    // only when the key has one); nothing when none waits.
+    // The keyboard: the oldest waiting key press into the record, as the
+    // program's key code (its text only when the key has one); nothing when
+    // none waits.
     void (*poll_key)(Keyboard* keyboard);
     // The pointer: the oldest motion (in frame pixels) and the oldest button
     // event into the record; the rest of its events thrown away; the window's
@@ -61,7 +63,7 @@ extern const XdpyBackend XDPY_HEADLESS_BACKEND;
 
 // The headless backend's sink and its key presses.
 void xdpy_headless_set_sink(FrameSink sink, void* user);
-void xdpy_headless_feed_key(char ch);
+void xdpy_headless_feed_key(char text, Key key);
 
 // The backend running now, for the keyboard and the pointer, and whether
 // its window is open.

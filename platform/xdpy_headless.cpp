@@ -12,7 +12,11 @@ namespace {
 
 FrameSink headless_sink = nullptr;
 void* headless_user = nullptr;
-std::deque<char> headless_keys;   // fed key presses, oldest first
+struct FedKey {
+    char text;
+    Key key;
+};
+std::deque<FedKey> headless_keys;   // fed key presses, oldest first
 
 bool headless_open(Display*, const XdpyConfig&) { return true; }
 
@@ -36,10 +40,14 @@ const char* headless_display_name() { return ""; }
 void headless_poll_key(Keyboard* keyboard)
 {
     if (headless_keys.empty()) return;
-    keyboard->text[0] = headless_keys.front();
-    keyboard->text[1] = 0;
-    keyboard->keycode = static_cast<unsigned char>(headless_keys.front());
+    const FedKey fed = headless_keys.front();
     headless_keys.pop_front();
+    if (fed.text) {
+        keyboard->text[0] = fed.text;
+        keyboard->text[1] = 0;
+    }
+    keyboard->keycode = static_cast<int32_t>(fed.key);
+    keyboard->key = fed.key;
 }
 
 void headless_pointer(Pointer*) {}
@@ -54,7 +62,7 @@ void xdpy_headless_set_sink(FrameSink sink, void* user)
     headless_user = user;
 }
 
-void xdpy_headless_feed_key(char ch) { headless_keys.push_back(ch); }
+void xdpy_headless_feed_key(char text, Key key) { headless_keys.push_back({text, key}); }
 
 const XdpyBackend XDPY_HEADLESS_BACKEND = {
     headless_open,       xdpy_record_resize,     xdpy_record_fit,        headless_show,    headless_close,

@@ -2,17 +2,15 @@
 //
 // The canvas holds the frame at its own size; the page shows it at the
 // largest whole scale that fits its window (or the screen, in fullscreen),
-// pixelated and centred on black, and follows resizes itself. After every
-// frame the page gets its turn, so that the scenes' own loops, unpaced ones
-// and fade-outs included, never hold the page. Keys and the pointer are the
-// page's keydown and pointer events (web/page.js), queued there and taken
-// here as the X backend takes the window's events; every sleep is the
-// page's (platform/web.h).
+// pixelated and centred on black, and follows resizes itself. The page
+// calls the driver's step from its own clock and gives itself its turns
+// between steps, so nothing here waits. Keys and the pointer are the page's
+// keydown and pointer events (web/page.js), queued there and taken here as
+// the X backend takes the window's events.
 #include <emscripten.h>
 
 #include <cstdlib>
 
-#include "platform/web.h"
 #include "platform/xdpy_backend.h"
 #include "platform/xkbd.h"
 #include "platform/xptr.h"
@@ -23,10 +21,7 @@ struct Canvas {
     bool open = false;
     uint32_t* rgba = nullptr;   // the frame in the canvas's byte order (R, G, B, A)
     size_t rgba_count = 0;
-    double last_turn = 0;       // milliseconds, when the page last had its turn
 };
-
-constexpr double TURN_MS = 4;
 
 Canvas canvas;
 
@@ -37,7 +32,8 @@ EM_JS(void, page_canvas_draw, (const void* rgba, int width, int height), {
 EM_JS(int, page_scale, (), { return Module.quonCanvasScale(); });
 EM_JS(int, page_fullscreen, (), { return document.fullscreenElement ? 1 : 0; });
 EM_JS(void, page_set_fullscreen, (int on), { Module.quonSetFullscreen(on); });
-// The oldest key press the page queued: its character (1 ... 255), or 0.
+// The oldest key press the page queued, as the program's key code (web/page.js
+// translates KeyboardEvent.key), or 0.
 EM_JS(int, page_take_key, (), { return Module.quonTakeKey(); });
 // The pointer over the canvas in frame pixels and its buttons; false
 // before it has moved over the page.
@@ -78,14 +74,6 @@ void web_show(Display*, const Image* frame)
         to[i] = 0xFF000000u | (p & 0x00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
     page_canvas_draw(canvas.rgba, frame->width, frame->height);
-    // The page's turn: at least every few milliseconds, which is more often
-    // than the screen shows a frame, without a turn's cost on every frame of
-    // an unpaced scene.
-    const double now = emscripten_get_now();
-    if (now - canvas.last_turn >= TURN_MS) {
-        web_yield();
-        canvas.last_turn = emscripten_get_now();
-    }
 }
 
 void web_close()
@@ -117,10 +105,12 @@ const char* web_display_name() { return "the page's canvas"; }
 void web_poll_key(Keyboard* keyboard)
 {
     const int key = page_take_key();
-    if (key <= 0 || key > 255) return;
-    keyboard->text[0] = static_cast<char>(key);
-    keyboard->text[1] = 0;
-    keyboard->keysym = static_cast<uint32_t>(key);
+    if (key <= 0) return;
+    if (key < 256) {
+        keyboard->text[0] = static_cast<char>(key);
+        keyboard->text[1] = 0;
+    }
+    keyboard->key = static_cast<Key>(key);
     keyboard->keycode = key;
 }
 
@@ -135,6 +125,8 @@ void web_poll_pointer(Pointer* pointer)
 }
 
 void web_nothing() {}   // no queue to drain; the page's style sheet hides the cursor
+// The page waits between steps; nothing in the program sleeps.
+void web_no_sleep(int32_t) {}
 
 }  // namespace
 
@@ -144,5 +136,5 @@ const XdpyBackend XDPY_WINDOW_BACKEND = {
     web_to_frame,    web_no,           web_no,           web_connection,   web_window,
     web_display_name,
     web_poll_key,    web_poll_pointer, web_nothing,      web_nothing,      web_poll_pointer,
-    web_sleep,
+    web_no_sleep,
 };

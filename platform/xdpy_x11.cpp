@@ -665,6 +665,22 @@ void repaint_exposed()
     XFlush(x11.connection);
 }
 
+// The program's key code of an X key: the few keys without text it reads
+// by their symbol, the keypad's as the main ones; every other key by its text.
+Key key_of(KeySym keysym, char text)
+{
+    switch (keysym) {
+    case XK_Up:
+    case XK_KP_Up: return Key::up;
+    case XK_Down:
+    case XK_KP_Down: return Key::down;
+    case XK_Return:
+    case XK_KP_Enter: return Key::return_key;
+    case XK_F11: return Key::f11;
+    default: return key_of_text(text);
+    }
+}
+
 void x11_poll_key(Keyboard* keyboard)
 {
     if (!x11_ready() || !events_waiting()) return;
@@ -681,9 +697,11 @@ void x11_poll_key(Keyboard* keyboard)
     if (!XCheckWindowEvent(x11.connection, x11.window, KeyPressMask, &event)) return;
     // Keys without text (Shift, cursor keys) leave the buffer as it was.
     KeySym keysym = NoSymbol;
-    XLookupString(&event.xkey, keyboard->text, 8, &keysym, nullptr);
-    keyboard->keysym = static_cast<uint32_t>(keysym);
+    char text[9] = {};
+    const int length = XLookupString(&event.xkey, text, 8, &keysym, nullptr);
+    if (length > 0) std::memcpy(keyboard->text, text, 9);
     keyboard->keycode = static_cast<int32_t>(event.xkey.keycode);
+    keyboard->key = key_of(keysym, length > 0 ? text[0] : 0);
 }
 
 Window blank_cursor_window = 0;   // the window that last received the blank cursor

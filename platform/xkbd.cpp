@@ -33,9 +33,10 @@ Keyboard* xkbd_new()
 
 void xkbd_poll(Keyboard* keyboard)
 {
+    // A refusal, not the end of the program: a poll without a record takes nothing.
     if (!keyboard) {
         xkbd_error();
-        std::exit(0);
+        return;
     }
     xdpy_backend().poll_key(keyboard);
 }
@@ -70,4 +71,5 @@ const char* xkbd_name(const Keyboard* keyboard)
     return "";
 }
 
-void xkbd_feed(char ch) { xdpy_headless_feed_key(ch); }
+void xkbd_feed(char ch) { xdpy_headless_feed_key(ch, key_of_text(ch)); }
+void xkbd_feed_key(Key key) { xdpy_headless_feed_key(0, key); }

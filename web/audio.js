@@ -73,12 +73,18 @@ Module.quonAudioState = function () {
 // slowed, its audio is not), false after `ms`.
 Module.quonAudioRoom = function (limit, ms) {
   const audio = Module.quonAudio;
-  if (audio.sent - audio.played < limit) return Promise.resolve(1);
+  if (!audio || !audio.node || audio.context.state !== 'running' || audio.sent - audio.played < limit)
+    return Promise.resolve(1);
   if (ms <= 0) return Promise.resolve(0);
   return new Promise(function (resolve) {
     const timer = setTimeout(function () { audio.waiting = null; resolve(0); }, ms);
     audio.waiting = { limit: limit, resolve: function () { clearTimeout(timer); resolve(1); } };
   });
+};
+
+Module.quonAudioHasRoom = function (limit) {
+  const audio = Module.quonAudio;
+  return audio.sent - audio.played < limit;
 };
 
 Module.quonAudioSend = function (samples, index) {

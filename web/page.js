@@ -16,7 +16,7 @@ Module.quonSay = function (text) {
 
 Module.print = function (text) { console.log(text); };
 Module.printErr = function (text) { console.warn(text); };
-Module.onExit = function () {
+Module.quonEnded = function () {
   Module.quon.exited = true;
   if (Module.quonAudioClose) Module.quonAudioClose();
   Module.quonSay(Module.quonCheck ? 'The scene check is over.'
@@ -34,6 +34,36 @@ Module.onAbort = function (what) {
   channel.port1.onmessage = function () { const resume = waiting.shift(); if (resume) resume(); };
   Module.quonTurn = function (resume) { waiting.push(resume); channel.port2.postMessage(0); };
 })();
+
+// The page's clock calls the demo's step (driver/web_main.cpp), once a
+// frame, and waits between steps as each answer says: a sleep, then room
+// for a block in the worklet (at most the stall limit), or a paint first.
+// Steps that ask for no wait (an unpaced scene, a fade) run back to back
+// for a few milliseconds, then the page takes its turn.
+const QUON_TURN_MS = 4;
+const QUON_STALL_MS = 1000;
+Module.quonStartSteps = function () {
+  function run() {
+    const start = performance.now();
+    for (;;) {
+      const wait = Module._quon_step();
+      if (wait < 0) {
+        Module.quon.status = Module._quon_finish();
+        Module.quonEnded();
+        return;
+      }
+      const sleep = Math.floor(wait / 4), sound = (wait & 2) !== 0, paint = (wait & 1) !== 0;
+      if (sleep > 0 || sound) {
+        const then = sound ? function () { Module.quonAudioRoom(4, QUON_STALL_MS).then(run); } : run;
+        setTimeout(then, sleep / 1000);
+        return;
+      }
+      if (paint) { requestAnimationFrame(function () { setTimeout(run, 0); }); return; }
+      if (performance.now() - start >= QUON_TURN_MS) { Module.quonTurn(run); return; }
+    }
+  }
+  run();
+};
 
 // The canvas at the largest whole scale (in device pixels) that fits the
 // page, or the screen in fullscreen.
@@ -128,16 +158,17 @@ Module.quonDownloadCanvas = function (name) {
   return 1;
 };
 
-// Keys as the native key table reads them: the character, or Escape (27).
-// F11 stays the browser's own fullscreen; keys with Ctrl, Alt or Meta stay
-// the browser's too.
+// Keys as the program's own key codes (platform/xkbd.h): a key that types
+// one character is that character, Escape 27, Enter 13, the arrows up and
+// down 0x100 and 0x101. F11 stays the browser's own fullscreen; keys with
+// Ctrl, Alt or Meta stay the browser's too.
 Module.quonKeys = [];
 Module.quonTakeKey = function () { return Module.quonKeys.length ? Module.quonKeys.shift() : 0; };
+const QUON_NAMED_KEYS = { Escape: 27, Enter: 13, ArrowUp: 0x100, ArrowDown: 0x101 };
 document.addEventListener('keydown', function (event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return;
-  let code = 0;
-  if (event.key === 'Escape') code = 27;
-  else if (event.key.length === 1 && event.key.charCodeAt(0) < 256) code = event.key.charCodeAt(0);
+  let code = QUON_NAMED_KEYS[event.key] || 0;
+  if (!code && event.key.length === 1 && event.key.charCodeAt(0) < 256) code = event.key.charCodeAt(0);
   if (!code) return;
   Module.quonKeys.push(code);
   event.preventDefault();

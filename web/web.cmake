@@ -23,17 +23,11 @@ target_include_directories(quon PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(quon PUBLIC ${WEB_COMPILE_OPTIONS})
 target_compile_definitions(quon PUBLIC QUONDEMO_VERSION="${PROJECT_VERSION}")
 
-# The scenes' blocking loops unwind to the page at every wait (ASYNCIFY).
-# ASYNCIFY instruments every function that may reach a wait, and takes any
-# call through a pointer (the wide loops' tables, stdio's) for one that may:
-# web/never_waits.txt names the drawing and sound modules and the C
-# library's printing, which never wait, so that they run uninstrumented.
-# A wait added inside one of them would unwind through it unnoticed: a
-# build with -sASSERTIONS=1 traps that, and the browser tests pass on one.
+# The page calls the driver's step from its own clock (web/page.js), so
+# nothing waits and main returns with the runtime alive for the steps.
 # The start-up needs about 33 MiB, so the heap grows.
-set(WEB_ASYNCIFY -sASYNCIFY -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/never_waits.txt)
-set(WEB_LINK_OPTIONS ${WEB_ASYNCIFY} -flto -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-    -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
+set(WEB_LINK_OPTIONS -flto -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=[_main,_quon_step,_quon_finish] -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
 set(WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/worklet.js)
 foreach(script ${WEB_SCRIPTS})
   list(APPEND WEB_LINK_OPTIONS "SHELL:--pre-js ${script}")
@@ -42,7 +36,7 @@ list(APPEND WEB_LINK_OPTIONS "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.h
 
 # Where `make web` puts the pages (QUON_WEB_DIR, build/web by default).
 set(QUON_WEB_DIR ${CMAKE_BINARY_DIR}/pages CACHE PATH "Where the pages go")
-set(WEB_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${WEB_SCRIPTS};${CMAKE_SOURCE_DIR}/web/never_waits.txt")
+set(WEB_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${WEB_SCRIPTS}")
 # For a static server: the page loads quondemo.js, which loads quondemo.wasm.
 add_executable(quondemo_page ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
 target_link_libraries(quondemo_page PRIVATE quon)
@@ -76,9 +70,9 @@ if(EXISTS ${GTEST_SOURCE}/src/gtest-all.cc)
   target_include_directories(quon_web_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(quon_web_tests PRIVATE quon web_gtest)
   # Synchronous compilation: node 20's fetch cannot read the wasm by path.
-  target_link_options(quon_web_tests PRIVATE ${WEB_ASYNCIFY} -flto -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
+  target_link_options(quon_web_tests PRIVATE -flto -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
                       -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
-  set_target_properties(quon_web_tests PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/never_waits.txt)
+  set_target_properties(quon_web_tests PROPERTIES SUFFIX ".js")
   add_test(NAME web_frame_hashes COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quon_web_tests>)
   set_tests_properties(web_frame_hashes PROPERTIES TIMEOUT 600)
 endif()

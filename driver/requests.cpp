@@ -1,0 +1,3 @@
+#include "driver/requests.h"
+
+Requests requests = {};
