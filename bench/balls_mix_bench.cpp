@@ -13,6 +13,7 @@
 #include "audio/music.h"
 #include "audio/samdraw.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "driver/scene_height_field.h"
 #include "effects/ball3d.h"
 #include "platform/fps.h"

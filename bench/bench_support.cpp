@@ -10,6 +10,8 @@
 #include <immintrin.h>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
+#include "driver/step.h"
 #include "image/img.h"
 
 namespace {
@@ -17,12 +19,11 @@ namespace {
 int64_t frames_presented = 0;
 void count_frame(const Image*, void*) { frames_presented++; }
 
-// The durations the frame clock measured: at a target rate of 1 every paced
-// frame asks to sleep, and the sleeper only takes the figure.
-std::vector<double>* paced_frame_times = nullptr;
-void record_frame(int32_t)
+const DemoScene* scene_entry(Frames (*scene)())
 {
-    if (paced_frame_times && frame_clock) paced_frame_times->push_back(frame_clock->frame_duration);
+    for (const DemoScene& entry : DEMO_SCENES)
+        if (entry.run == scene) return &entry;
+    return nullptr;
 }
 
 }  // namespace
@@ -111,12 +112,19 @@ void bench_start_demo()
 
 int64_t bench_frames_presented() { return frames_presented; }
 
-void bench_run_scene(benchmark::State& state, void (*scene)())
+void bench_play(Frames (*scene)())
+{
+    if (const DemoScene* entry = scene_entry(scene)) step_run(schedule_play(entry));
+}
+
+void bench_run_scene(benchmark::State& state, Frames (*scene)())
 {
     bench_start_demo();
+    // The durations the frame clock measured: at a target rate of 1 every
+    // paced frame asks to sleep, and the host here only takes the figure.
     std::vector<double> times;
-    paced_frame_times = &times;
-    fps_set_sleeper(record_frame);
+    const DemoScene* entry = scene_entry(scene);
+    if (!entry) return state.SkipWithError("not a scene of the table");
     const int32_t rate = frame_clock->target_rate;
     frame_clock->target_rate = 1;
     double us = 0;
@@ -124,12 +132,14 @@ void bench_run_scene(benchmark::State& state, void (*scene)())
     for (auto _ : state) {
         const int64_t before = frames_presented;
         const auto t0 = std::chrono::steady_clock::now();
-        scene();
+        step_begin(schedule_play(entry));
+        StepWait wait;
+        while (demo_step(&wait))
+            if (wait.sleep_us > 0) times.push_back(frame_clock->frame_duration);
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         frames += frames_presented - before;
     }
     frame_clock->target_rate = rate;
-    paced_frame_times = nullptr;
     const double per_frame = frames > 0 ? us / static_cast<double>(frames) : 0;
     const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     state.counters["frames"] = static_cast<double>(frames);

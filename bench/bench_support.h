@@ -2,6 +2,8 @@
 // demo they run scenes in.
 #pragma once
 
+#include "driver/frames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -26,4 +28,6 @@ int64_t bench_frames_presented();
 // mean time of one presented frame (us_per_frame, and x_floor against
 // bench_floor_us), the frames presented, and the worst of the frames the
 // scene paces (worst_frame_us, worst_x_floor; none for unpaced scenes).
-void bench_run_scene(benchmark::State& state, void (*scene)());
+void bench_run_scene(benchmark::State& state, Frames (*scene)());
+// Steps one scene of the scene table to its end, as the schedule plays it.
+void bench_play(Frames (*scene)());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "effects/cloudeli.h"
 #include "effects/fill.h"
 #include "effects/rainbow.h"

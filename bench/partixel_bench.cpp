@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "effects/partixel.h"
 #include "effects/sineline.h"
 #include "platform/fps.h"
@@ -114,7 +115,7 @@ void BM_scene_finite_state(benchmark::State& state)
     for (auto _ : state) {
         const int32_t before = frame_clock->frame_count;
         const auto t0 = std::chrono::steady_clock::now();
-        scene_finite_state();
+        bench_play(scene_finite_state);
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         frames += frame_clock->frame_count - before;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "driver/demo.h"
+#include "driver/step.h"
 #include "driver/schedule.h"
 
 namespace {
@@ -28,7 +29,7 @@ PassFigures one_pass_in_a_child()
         const auto t0 = std::chrono::steady_clock::now();
         demo_start_headless(nullptr, nullptr);
         const auto t1 = std::chrono::steady_clock::now();
-        schedule_run_pass();
+        step_run(schedule_run_pass());
         const auto t2 = std::chrono::steady_clock::now();
         const PassFigures figures{std::chrono::duration<double>(t1 - t0).count(),
                                   std::chrono::duration<double>(t2 - t1).count()};

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "driver/present.h"
 
 namespace {

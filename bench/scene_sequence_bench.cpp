@@ -11,6 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "driver/demo.h"
+#include "driver/step.h"
 #include "driver/schedule.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BM_scene_sequence(benchmark::State& state)
             srandom(1);
             const int64_t before = bench_frames_presented();
             const auto t0 = std::chrono::steady_clock::now();
-            scene.run();
+            step_run(schedule_play(&scene));
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             std::string name = scene.name;
             std::replace(name.begin(), name.end(), '-', '_');

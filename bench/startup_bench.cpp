@@ -15,7 +15,9 @@
 
 #include "audio/music.h"
 #include "audio/sample.h"
+#include "bench/bench_support.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ bool startup_once(StartupFigures* figures)
         child_start = std::chrono::steady_clock::now();
         demo_start_headless(first_frame, nullptr);
         scene_started = true;
-        scene_stars_light_8();
+        bench_play(scene_stars_light_8);
         _exit(1);
     }
     close(fds[1]);

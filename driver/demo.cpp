@@ -144,7 +144,6 @@ void demo_start_window(const DemoOptions& options)
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
-    frame_road_use_display(display);
     frame_road_show(work_image, FrameKind::back_to_back);
 }
 

@@ -17,11 +17,11 @@
 #include "driver/schedule.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
+#include "platform/xdpy.h"
 
 namespace {
 
 Recorder* recorder = nullptr;
-Display* window = nullptr;
 const char* recording_path = nullptr;
 FILE* status = stdout;           // the start line's stream: stderr when the file is standard output
 bool rendering = false;
@@ -169,15 +169,13 @@ bool frame_road_open(const DemoOptions& options)
     return true;
 }
 
-void frame_road_use_display(Display* display) { window = display; }
-
 void frame_road_show(const Image* picture, FrameKind kind)
 {
     if (run_stopping()) return;
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
     on_screen = picture;
-    xdpy_present(window, help_overlay_apply(picture));
+    xdpy_present(xdpy_current(), help_overlay_apply(picture));
     const FrameKind before = last_kind;
     last_kind = kind;
     if (!recorder) return;
@@ -192,7 +190,7 @@ void frame_road_show(const Image* picture, FrameKind kind)
 
 void frame_road_show_again()
 {
-    if (on_screen && !run_stopping()) xdpy_show_again(window, help_overlay_apply(on_screen));
+    if (on_screen && !run_stopping()) xdpy_show_again(xdpy_current(), help_overlay_apply(on_screen));
 }
 
 void frame_road_sound(SoundBlock block)

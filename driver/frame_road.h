@@ -18,7 +18,6 @@
 
 #include "driver/options.h"
 #include "image/img.h"
-#include "platform/xdpy.h"
 
 enum class FrameKind : uint8_t {
     counted,        // a frame of a scene's loop; its block follows
@@ -36,9 +35,6 @@ struct SoundBlock {
 // a bad request prints one line on standard error and returns false (the
 // caller exits with status 2).
 bool frame_road_open(const DemoOptions& options);
-
-// The window the pictures go to (the display's record, once it is open).
-void frame_road_use_display(Display* display);
 
 // One presented picture: to the window, the recording and the screenshot key.
 void frame_road_show(const Image* picture, FrameKind kind);

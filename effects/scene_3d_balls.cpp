@@ -31,18 +31,16 @@ int32_t light_component(int32_t phase) { return (5 * SINE_TABLE[phase & SINE_MAS
 
 }  // namespace
 
-// The light's x phase runs down to 0 by a step a frame: the scene's length.
+// The light's x phase runs down by a step a frame, to 0 as the loop ends.
 constexpr int32_t BALLS_PHASE_X = 3750;
 constexpr int32_t BALLS_STEP_X = 5;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_3d_balls_frames = BALLS_PHASE_X / BALLS_STEP_X;
 
-void scene_3d_balls()
+Frames scene_3d_balls()
 {
     balls_setup();
     int32_t px = BALLS_PHASE_X, py = 2250, pz = 5250;
-    while (px > 0) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         const uint32_t colour = static_cast<uint32_t>(random()) & 0x7F7F7Fu;
         const int32_t x = static_cast<int32_t>(random() % DEMO_WIDTH);
         const int32_t y = static_cast<int32_t>(random() % DEMO_HEIGHT);
@@ -63,7 +61,6 @@ void scene_3d_balls()
         demo_draw_title();
         demo_draw_pointer();
         demo_draw_fps();
-        if (scene_frame_end()) break;
         px -= BALLS_STEP_X;
         py -= 3;
         pz -= 7;

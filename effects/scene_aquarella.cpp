@@ -94,16 +94,13 @@ void aquarella_cycle()
 
 }  // namespace
 
-constexpr int32_t AQUARELLA_FRAMES = 1250;
-// Presented when the scene runs its course (the most it runs): the render's estimate counts them.
-extern const int32_t scene_aquarella_frames = AQUARELLA_FRAMES;
 
-void scene_aquarella()
+Frames scene_aquarella()
 {
     aquarella_setup();
     bool busy = true;
-    for (int32_t frame = 0; frame < AQUARELLA_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         if (!busy) {
             if (--aquarella_countdown <= 0) break;
             if (!aquarella_drift) aquarella_cycle();
@@ -116,7 +113,6 @@ void scene_aquarella()
         demo_draw_fps();
         demo_draw_group_word();
         demo_draw_title();
-        if (scene_frame_end()) break;
     }
     if (aquarella_fill) fill_free(&aquarella_fill);
     if (aquarella_canvas) img_destroy(&aquarella_canvas);

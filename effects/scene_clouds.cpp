@@ -73,16 +73,13 @@ void clouds_draw_puffs(Cloud* cloud)
 
 }  // namespace
 
-constexpr int32_t CLOUDS_FRAMES = 1250;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_clouds_frames = DEMO_FADE_OUT_FRAMES + CLOUDS_FRAMES;
 
-void scene_clouds()
+Frames scene_clouds()
 {
     clouds_setup();
-    demo_fade_out();
-    for (int32_t frame = 0; frame < CLOUDS_FRAMES; frame++) {
-        scene_frame_begin();
+    co_await demo_fade_out();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         if (display_settings.rasters) demo_draw_rasters();
         const int32_t count = sky_clouds ? sky_clouds->count : 0;
         for (int32_t k = 0; k < count; k++) {
@@ -100,6 +97,5 @@ void scene_clouds()
         demo_draw_pointer();
         demo_draw_fps();
         demo_draw_group_word();
-        if (scene_frame_end()) break;
     }
 }

@@ -134,19 +134,15 @@ void finite_state_frame()
 
 }  // namespace
 
-constexpr int32_t FINITE_STATE_FRAMES = 2500;
-// Presented when the scene runs its course: the render's estimate counts them.
-extern const int32_t scene_finite_state_frames = FINITE_STATE_FRAMES;
 
-void scene_finite_state()
+Frames scene_finite_state()
 {
     finite_state_setup();
-    for (int32_t frame = 0; frame < FINITE_STATE_FRAMES; frame++) {
-        scene_frame_begin();
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
         if (landscape_grid && landscape_automaton) finite_state_frame();
         // No scroll text and no title overlay in this scene.
         demo_draw_fps();
-        if (scene_frame_end()) break;
     }
     current_title = "";
 }

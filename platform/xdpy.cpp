@@ -59,6 +59,8 @@ const XdpyBackend& xdpy_backend() { return *front.backend; }
 
 bool xdpy_is_open() { return front.open; }
 
+Display* xdpy_current() { return front.open ? front.record : nullptr; }
+
 Display* xdpy_open(const XdpyConfig& config)
 {
     Display* record = static_cast<Display*>(std::calloc(1, sizeof(Display)));

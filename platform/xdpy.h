@@ -57,6 +57,8 @@ struct XdpyConfig {
 };
 
 Display* xdpy_open(const XdpyConfig& config);
+// The record xdpy_open made, or null when none is open.
+Display* xdpy_current();
 // Sizes the window for width x height frames at the zoom (width * zoom by
 // height * zoom pixels).
 void xdpy_resize(Display* display, int32_t width, int32_t height);

@@ -24,6 +24,8 @@
 #include "bench/bench_support.h"
 #include "bench/x11/xserver.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
+#include "driver/requests.h"
 
 namespace {
 
@@ -208,7 +210,7 @@ SceneRuns run_opening_scene(int64_t runs)
         first_request = last_request = 0;
         const int32_t before = frame_clock->frame_count;
         marking = true;
-        scene_stars_light_8();
+        bench_play(scene_stars_light_8);
         marking = false;
         xserver_meter(false);
         add_runs(&total, SceneRuns{last_mark - first_mark, frame_clock->frame_count - before,

@@ -209,6 +209,7 @@ TEST_F(StuckDevice, TheSoundDeviceWaitsOnceThenDropsBlocksWithoutWaiting)
     int stalled_calls = 0;
     for (int call = 0; call < 30; ++call) {
         const auto start = std::chrono::steady_clock::now();
+        xsnd_wait_room(device);   // as the host does between frames
         xsnd_play(device);
         const double ms = ms_since(start);
         if (device->stalled && stalled_calls++ == 0)
@@ -290,10 +291,15 @@ TEST_F(StuckDevice, ADeviceThatWentAwayKeepsItsPaceAndPlaysAgainWhenBack)
     sample_resize(loop, 44100);
     list_push(device->queue, loop);
     list_push(device->queue, loop);
-    for (int i = 0; i < 5; ++i) xsnd_play(device);
+    // As the host plays them: the wait for room between frames, then the block.
+    const auto play = [&] {
+        xsnd_wait_room(device);
+        xsnd_play(device);
+    };
+    for (int i = 0; i < 5; ++i) play();
     std::ofstream(marker) << "gone\n";
     constexpr int GONE_BLOCKS = 20;
-    for (int i = 0; i < GONE_BLOCKS; ++i) xsnd_play(device);
+    for (int i = 0; i < GONE_BLOCKS; ++i) play();
     const bool lost = alsasnd_lost(device->alsa);
     const int64_t slept_while_gone = slept;
     std::filesystem::remove(marker);

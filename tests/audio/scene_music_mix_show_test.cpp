@@ -10,6 +10,7 @@
 #include "audio/samdraw.h"
 #include "audio/xsnd.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "image/imgfx.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
@@ -23,7 +24,7 @@ TEST(SceneMusicMixShow, SetupDrawsItsColoursInOrder)
     for (int32_t& v : r) v = rand();
     srand(4711);
     xkbd_feed(' ');
-    scene_music_mix_show();
+    headless_play(scene_music_mix_show);
     EXPECT_EQ(display_settings.fade_amount, static_cast<uint32_t>(r[0] & 0x3F) * 0x010101u + 0x202020u);
     EXPECT_EQ(logo_fly->colour, (static_cast<uint32_t>(r[1]) & 0x7F7F7Fu) + 0x808080u);
     EXPECT_EQ(logo_fly->y, 240);
@@ -59,7 +60,7 @@ TEST(SceneMusicMixShow, WithoutASoundDeviceTheMarkerStaysAtColumnZero)
         if (same > looked * 9 / 10) composed++;
     };
     const int32_t before = frame_clock->frame_count;
-    scene_music_mix_show();
+    headless_play(scene_music_mix_show);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 1500);
     EXPECT_EQ(composed, 1500);
@@ -114,7 +115,7 @@ TEST(SceneMusicMixShow, WaveformsFollowTheMix)
     music_blend(music, 2);
     ASSERT_NE(sample_max(music->mix), 0);
     xkbd_feed(' ');
-    scene_music_mix_show();
+    headless_play(scene_music_mix_show);
     // The normalised loop reaches near full height: 32000 of 32767.
     int32_t tallest = 0;
     for (int32_t x = 1; x < 256; x++) {

@@ -395,7 +395,11 @@ void fake_sleep(int32_t us)
 int64_t slept_playing(SoundDevice* device, int blocks)
 {
     const int64_t before = fake_slept;
-    for (int i = 0; i < blocks; ++i) xsnd_play(device);
+    // As the host plays them: the wait for room between frames, then the block.
+    for (int i = 0; i < blocks; ++i) {
+        xsnd_wait_room(device);
+        xsnd_play(device);
+    }
     return fake_slept - before;
 }
 
@@ -448,7 +452,10 @@ TEST(Xsnd, ASleeperThatReturnsAtOnceLeavesNoDebt)
     Sample* loop = counting_sample(44100);
     list_push(device->queue, loop);
     list_push(device->queue, loop);
-    for (int i = 0; i < 60; ++i) xsnd_play(device);
+    for (int i = 0; i < 60; ++i) {
+        xsnd_wait_room(device);
+        xsnd_play(device);
+    }
     EXPECT_LE(asked, static_cast<int64_t>(1e6 * XSND_BLOCK_LENGTH / 44100) + 1);
     EXPECT_GT(asked, 0);
     xsnd_set_clock(nullptr, nullptr);

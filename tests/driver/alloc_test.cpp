@@ -16,6 +16,7 @@
 
 #include "audio/music.h"
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "support/headless.h"
 
 namespace {
@@ -70,7 +71,7 @@ struct SceneCount {
     std::vector<FrameCount> per_frame;
 };
 
-SceneCount count_scene(void (*scene)())
+SceneCount count_scene(Frames (*scene)())
 {
     SceneCount result;
     result.per_frame.reserve(4096);   // so the hook itself allocates nothing
@@ -93,7 +94,7 @@ SceneCount count_scene(void (*scene)())
         last_step = step;
         last_frame = frame_clock->frame_count;
     };
-    scene();
+    headless_play(scene);
     headless_frame_hook = nullptr;
     return result;
 }
@@ -119,7 +120,9 @@ std::string describe(const SceneCount& count, bool pattern_change)
 // - the music mix show clones the loop twice per frame for its two views,
 //   each clone a record and its elements;
 // - the aquarella's fill fronts double their storage up to the largest wave,
-//   and its colour cycling makes its index image once (a record and pixels).
+//   and its colour cycling makes its index image once (a record and pixels);
+// - the sort's fade to white is a coroutine of its own, its frame made as it
+//   starts, just after the loop's last frame.
 // Nothing else: every other frame of every scene allocates nothing.
 constexpr long FIRST_FRAME_LIMIT = 8;
 constexpr long PATTERN_CHANGE_LIMIT = 16;
@@ -133,12 +136,12 @@ TEST(Allocations, FramesAllocateOnlyWhatIsKnown)
     count_scene(scene_sort);
     const struct {
         const char* name;
-        void (*run)();
+        Frames (*run)();
         long per_frame;   // every frame's known allocations
         long growth;      // known allocations beyond those, over the whole run
     } scenes[] = {
         {"stars light 8", scene_stars_light_8, 0, 0},
-        {"sort", scene_sort, 0, 0},
+        {"sort", scene_sort, 0, 1},
         {"finite state", scene_finite_state, 0, 0},
         {"scroll", scene_scroll, 0, 0},
         {"clouds", scene_clouds, 0, 0},

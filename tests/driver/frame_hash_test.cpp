@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "support/headless.h"
 
 TEST(FrameHashes, EveryScenesFramesStayAsRecorded)
@@ -25,7 +26,7 @@ TEST(FrameHashes, EveryScenesFramesStayAsRecorded)
     };
     struct Case {
         const char* name;
-        void (*scene)();
+        Frames (*scene)();
         int32_t frames;
         uint64_t hash;
     };
@@ -46,7 +47,7 @@ TEST(FrameHashes, EveryScenesFramesStayAsRecorded)
         srandom(1);
         hash = 1469598103934665603ull;   // FNV-1a offset basis
         frames = 0;
-        c.scene();
+        headless_play(c.scene);
         EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(hash, c.hash) << c.name;
     }

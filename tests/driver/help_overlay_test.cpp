@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "driver/keys.h"
 #include "support/headless.h"
 #include "support/frames.h"
@@ -136,7 +137,7 @@ TEST(HelpOverlay, TheSceneUnderItRunsAsWithoutIt)
             };
             srand(5);
             srandom(5);
-            scene_sort();   // fades and keeps trails: the work image carries over frames
+            headless_play(scene_sort);   // fades and keeps trails: the work image carries over frames
             if (write(fds[1], &run, sizeof run) != sizeof run) _exit(3);
             _exit(0);
         }

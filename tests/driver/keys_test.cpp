@@ -63,15 +63,15 @@ TEST(KeyTable, TheReadmeTableIsTheKeyTable)
 
 TEST(KeyTable, EveryKeyIsOneEntryThatFitsTheOverlay)
 {
-    std::set<char> bytes;
+    std::set<Key> keys;
     std::set<std::string> names;
     const size_t width = keys_name_width();
     for (size_t i = 0; i < KEY_COMMAND_COUNT; i++) {
         const KeyCommand& c = KEY_COMMANDS[i];
-        EXPECT_TRUE(bytes.insert(c.key).second) << "two entries for byte " << int(c.key);
+        EXPECT_TRUE(keys.insert(c.key).second) << "two entries for key " << static_cast<uint32_t>(c.key);
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_NE(c.act, nullptr) << c.name;
-        EXPECT_EQ(keys_find(c.key, c.keysym), &c) << c.name;
+        EXPECT_EQ(keys_find(c.key), &c) << c.name;
         EXPECT_LE(width + 1 + std::strlen(c.does), static_cast<size_t>(HELP_OVERLAY_COLUMNS))
             << c.name << ": \"" << c.does << "\" is too long for a line of the help overlay";
         EXPECT_LE(std::strlen(c.name), width);
@@ -83,16 +83,16 @@ TEST(KeyTable, EveryKeyIsOneEntryThatFitsTheOverlay)
 TEST(KeyTable, TheDemosKeysStayAndItsUnusedOnesStayFree)
 {
     for (char key : {'\x1b', ' ', '+', '-', '0', '1', '4', '5', '6', '8', 'b', 'g', 'f', 'w', 'q', 'p', 'h'})
-        EXPECT_NE(keys_find(key), nullptr) << int(key);
+        EXPECT_NE(keys_find(key_of_text(key)), nullptr) << int(key);
     for (char key : {'2', '3', '7', '9', 'e', 't', 'B', 'G', 'H', 'Q', '\0'})
-        EXPECT_EQ(keys_find(key), nullptr) << int(key);
+        EXPECT_EQ(keys_find(key_of_text(key)), nullptr) << int(key);
 }
 
 TEST(KeyTable, HTogglesTheHelpOverlay)
 {
     const bool was = help_overlay_on;
     help_overlay_on = false;
-    const KeyCommand* h = keys_find('h');
+    const KeyCommand* h = keys_find(key_of_text('h'));
     ASSERT_NE(h, nullptr);
     h->act();
     EXPECT_TRUE(help_overlay_on);

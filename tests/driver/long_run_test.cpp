@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
 #include "support/frames.h"
@@ -29,7 +30,7 @@ constexpr int32_t COUNTED_FRAMES = 24;   // frames run from the start count on
 // The hashes of every frame `scene` presents from `start` on, with the
 // frame count set to `start` first; the scene is ended by the next-scene key
 // after COUNTED_FRAMES counted frames. Empty when the child did not finish.
-std::vector<uint64_t> frame_hashes_from(void (*scene)(), int64_t start)
+std::vector<uint64_t> frame_hashes_from(Frames (*scene)(), int64_t start)
 {
     int channel[2];
     if (pipe(channel) != 0) return {};
@@ -45,7 +46,7 @@ std::vector<uint64_t> frame_hashes_from(void (*scene)(), int64_t start)
             hashes.push_back(frame_hash(frame));
             if (frame_clock->frame_count == start + COUNTED_FRAMES - 1) xkbd_feed(' ');
         };
-        scene();
+        headless_play(scene);
         const size_t bytes = hashes.size() * sizeof(uint64_t);
         const bool sent = write(channel[1], hashes.data(), bytes) == static_cast<ssize_t>(bytes);
         _exit(sent ? 0 : 3);
@@ -63,7 +64,7 @@ std::vector<uint64_t> frame_hashes_from(void (*scene)(), int64_t start)
 
 struct Scene {
     const char* name;
-    void (*run)();
+    Frames (*run)();
 };
 
 const Scene SCENES[] = {

@@ -84,7 +84,7 @@ TEST(Overlay, ScrollSpeedKeysClampAt16)
     ASSERT_NE(scroller, nullptr);
     scroller->speed = 5;
     for (int i = 0; i < 20; i++) {
-        keyboard->text[0] = '+';
+        keyboard->key = key_of_text('+');
         demo_handle_keys(keyboard);
     }
     EXPECT_EQ(scroller->speed, 16);
@@ -92,7 +92,7 @@ TEST(Overlay, ScrollSpeedKeysClampAt16)
     demo_scroll_advance();
     EXPECT_EQ(scroller->offset, (offset + 16) % 32);
     for (int i = 0; i < 40; i++) {
-        keyboard->text[0] = '-';
+        keyboard->key = key_of_text('-');
         demo_handle_keys(keyboard);
     }
     EXPECT_EQ(scroller->speed, -16);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
+#include "driver/requests.h"
 #include "driver/help_overlay.h"
 #include "driver/present.h"
 #include "image/imgfx.h"
@@ -23,7 +25,7 @@ namespace {
 
 void press(char ch)
 {
-    keyboard->text[0] = ch;
+    keyboard->key = key_of_text(ch);
     demo_handle_keys(keyboard);
 }
 
@@ -155,7 +157,7 @@ TEST(PipelineKeys, ScrollRastersAndCounterKeysChangeThePictureOnScreen)
                 std::ofstream(kept) << frame_hash(frame);
                 xkbd_feed(' ');
             };
-            scene_clouds();
+            headless_play(scene_clouds);
             headless_frame_hook = nullptr;
         }));
         uint64_t hash = 0;
@@ -191,7 +193,7 @@ TEST(PipelineKeys, ScreenshotSavesThePictureOfTheFrameItCameIn)
             if (presented == DEMO_FADE_OUT_FRAMES + 11) xkbd_feed(' ');
         };
         testing::internal::CaptureStdout();
-        scene_height_field();
+        headless_play(scene_height_field);
         const std::string said = testing::internal::GetCapturedStdout();
         headless_frame_hook = nullptr;
         EXPECT_NE(said.find("Screenshot: quon-00001.png\n"), std::string::npos) << said;
@@ -233,15 +235,15 @@ TEST_F(Pipeline, BackgroundCycle)
 TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
 {
     const uint8_t blur = display_settings.blur;
-    xkbd_feed('b');
-    xkbd_feed(' ');
-    xkbd_feed('p');
-    press('p');   // returns only when the fed 'p' ends the pause
+    // The first frame's close takes p; the paused steps take the rest.
+    for (char key : {'p', 'b', ' ', 'p'}) xkbd_feed(key);
+    const int64_t counted = frame_clock->frame_count;
+    headless_loop(10);
     EXPECT_EQ(display_settings.demo_paused, 0);
     EXPECT_EQ(display_settings.blur, blur ^ 1) << "keys work during the pause";
-    EXPECT_EQ(presentations, 0) << "nothing is presented while paused";
-    EXPECT_NE(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "space is obeyed right after the pause";
-    demo_control = 0;
+    EXPECT_EQ(presentations, 1) << "nothing is presented while paused";
+    EXPECT_EQ(frame_clock->frame_count, counted) << "space, obeyed right after the pause, ends the loop";
+    EXPECT_FALSE(requests.next_scene);
 }
 
 // While paused, `h` shows or hides the key table at once, over the same
@@ -252,10 +254,8 @@ TEST_F(Pipeline, TheOverlayFollowsItsKeyAtOnceWhilePaused)
     headless_frame_hook = [&](const Image* frame) {
         shown.emplace_back(frame->pixels, frame->pixels + img_pixel_count(frame));
     };
-    demo_present();
-    for (char key : {'h', '8', 'h', 'p'}) xkbd_feed(key);
-    press('p');   // returns when the fed 'p' ends the pause
-    demo_ready_work_image();
+    for (char key : {'p', 'h', '8', 'h', 'p'}) xkbd_feed(key);
+    headless_loop(1);
     ASSERT_EQ(shown.size(), 3u) << "the frame, then with the key table, then without";
     EXPECT_NE(shown[1], shown[0]);
     EXPECT_EQ(shown[2], shown[0]);
@@ -268,11 +268,12 @@ TEST_F(Pipeline, EscapeDuringThePauseFadesOutAndStops)
     EXPECT_TRUE(headless_in_fresh_start([] {
         int presented = 0;
         headless_frame_hook = [&](const Image*) { presented++; };
+        xkbd_feed('p');
         xkbd_feed(27);
-        keyboard->text[0] = 'p';
-        demo_handle_keys(keyboard);   // returns: the stop ends the pause
+        headless_loop(10);   // ends with the stop
         headless_frame_hook = nullptr;
-        EXPECT_TRUE(demo_stopping());
+        presented -= 1;      // the frame the pause came in
+        EXPECT_TRUE(run_stopping());
         EXPECT_EQ(presented, 32);
     }));
 }

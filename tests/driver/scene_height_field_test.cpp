@@ -8,6 +8,7 @@
 #include "audio/sample.h"
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "image/img.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
@@ -88,7 +89,7 @@ TEST(HeightField, Runs501FramesOnWhiteAndSpaceEndsIt)
         }
     };
     const int32_t before = frame_clock->frame_count;
-    scene_height_field();
+    headless_play(scene_height_field);
     EXPECT_EQ(presented, 32 + 501);
     EXPECT_EQ(frame_clock->frame_count, before + 501);
     EXPECT_TRUE(titled);
@@ -98,7 +99,7 @@ TEST(HeightField, Runs501FramesOnWhiteAndSpaceEndsIt)
 
     presented = 0;
     xkbd_feed(' ');
-    scene_height_field();
+    headless_play(scene_height_field);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 32 + 1);
 }

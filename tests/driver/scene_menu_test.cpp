@@ -9,12 +9,12 @@
 #include <string>
 
 #include "driver/demo.h"
+#include "driver/requests.h"
 #include "driver/schedule.h"
 #include "support/headless.h"
 
 namespace {
 
-constexpr uint32_t KEY_UP = 0xFF52, KEY_DOWN = 0xFF54, KEY_RETURN = 0xFF0D;
 constexpr uint32_t TEXT = 0x20FF40;   // the small font's colour
 constexpr uint32_t RIM = 0x108020;
 constexpr uint32_t BAR = 0x084010;
@@ -27,7 +27,7 @@ struct MenuClosedAfter {
         scene_menu_open = false;
         help_overlay_on = false;
         schedule_use_own_order();
-        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
+        requests.next_scene = false;
     }
 };
 
@@ -38,36 +38,32 @@ int32_t marked() { return scene_menu_text().marked; }
 TEST(SceneMenu, OpenItTakesDigitsCursorKeysReturnAndEscapeAndLeavesTheRest)
 {
     MenuClosedAfter restore;
-    EXPECT_FALSE(scene_menu_take_key('1', 0)) << "closed, it takes nothing";
+    EXPECT_FALSE(scene_menu_take_key(key_of_text('1'))) << "closed, it takes nothing";
     scene_menu_toggle();
     ASSERT_TRUE(scene_menu_open);
     EXPECT_EQ(marked(), 0) << "between scenes the bar starts on the first";
     const int32_t last = static_cast<int32_t>(DEMO_SCENE_COUNT) - 1;
     struct Step {
-        uint32_t keysym;
+        Key key;
         int32_t marked;
-    } steps[] = {{KEY_DOWN, 1}, {KEY_DOWN, 2}, {KEY_UP, 1}, {KEY_UP, 0}, {KEY_UP, last}, {KEY_DOWN, 0}};
+    } steps[] = {{Key::down, 1}, {Key::down, 2}, {Key::up, 1}, {Key::up, 0}, {Key::up, last}, {Key::down, 0}};
     for (const Step& s : steps) {
-        EXPECT_TRUE(scene_menu_take_key(0, s.keysym));
+        EXPECT_TRUE(scene_menu_take_key(s.key));
         EXPECT_EQ(marked(), s.marked);
     }
     // The keys of the key table stay theirs, m among them.
-    for (char ch : {' ', 'b', 'h', 'm', 'p', '0', '+'}) EXPECT_FALSE(scene_menu_take_key(ch, 0)) << ch;
-    EXPECT_EQ(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0);
-    EXPECT_TRUE(scene_menu_take_key(27, 0));
+    for (char ch : {' ', 'b', 'h', 'm', 'p', '0', '+'}) EXPECT_FALSE(scene_menu_take_key(key_of_text(ch))) << ch;
+    EXPECT_EQ(requests.next_scene, 0);
+    EXPECT_TRUE(scene_menu_take_key(Key::escape));
     EXPECT_FALSE(scene_menu_open) << "Escape closes the menu";
-    EXPECT_EQ(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "and chooses nothing";
+    EXPECT_EQ(requests.next_scene, 0) << "and chooses nothing";
 
-    struct Choice {
-        char ch;
-        uint32_t keysym;
-    } choices[] = {{'4', 0}, {'\r', 0}, {0, KEY_RETURN}};
-    for (const Choice& c : choices) {
+    for (const Key choice : {key_of_text('4'), Key::return_key}) {
         scene_menu_toggle();
-        EXPECT_TRUE(scene_menu_take_key(c.ch, c.keysym));
+        EXPECT_TRUE(scene_menu_take_key(choice));
         EXPECT_FALSE(scene_menu_open) << "a choice closes the menu";
-        EXPECT_NE(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "and ends the running scene";
-        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
+        EXPECT_NE(requests.next_scene, 0) << "and ends the running scene";
+        requests.next_scene = false;
     }
 }
 
@@ -86,12 +82,12 @@ TEST(SceneMenu, ReturnPlaysTheSceneUnderTheBar)
         if (title == "SORT" && marked_at_open < 0) {
             scene_menu_toggle();
             marked_at_open = marked();
-            for (int i = 0; i < 2; i++) scene_menu_take_key(0, KEY_DOWN);   // sort, finite-state, scroll
-            scene_menu_take_key(0, KEY_RETURN);
+            for (int i = 0; i < 2; i++) scene_menu_take_key(Key::down);   // sort, finite-state, scroll
+            scene_menu_take_key(Key::return_key);
         }
-        if (title == "SCROLL") demo_control |= DEMO_NEXT_SCENE_REQUESTED;
+        if (title == "SCROLL") request_next_scene();
     };
-    schedule_run_next();
+    headless_step(schedule_run_next());
     headless_frame_hook = nullptr;
     EXPECT_EQ(marked_at_open, 1);
     EXPECT_EQ(played, "SORT;SCROLL;");
@@ -124,8 +120,8 @@ TEST(SceneMenu, ItsPanelLiesOverTheShownPictureWithTheBarOnTheMarkedLine)
     img_fill(frame, 0xFFFFFF);
     help_overlay_on = true;
     scene_menu_toggle();
-    scene_menu_take_key(0, KEY_DOWN);
-    scene_menu_take_key(0, KEY_DOWN);
+    scene_menu_take_key(Key::down);
+    scene_menu_take_key(Key::down);
     const Image* shown = help_overlay_apply(frame);
     ASSERT_NE(shown, frame);
     EXPECT_EQ(img_get_pixel(frame, 128, 128), 0xFFFFFFu) << "the frame itself is not drawn on";

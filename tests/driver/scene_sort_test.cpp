@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
 
@@ -100,7 +101,7 @@ TEST(SceneSort, RunsItsFramesThenFadesToWhite)
                                  [](uint32_t p) { return p == 0xFFFFFF; });
     };
     const int32_t count_before = frame_clock->frame_count;
-    scene_sort();
+    headless_play(scene_sort);
     EXPECT_EQ(presented, 250 + 128);
     EXPECT_EQ(frame_clock->frame_count, count_before + 250);
     EXPECT_TRUE(last_white);
@@ -109,7 +110,7 @@ TEST(SceneSort, RunsItsFramesThenFadesToWhite)
     // Space ends it after its first frame, and the fade still runs.
     presented = 0;
     xkbd_feed(' ');
-    scene_sort();
+    headless_play(scene_sort);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 1 + 128);
     EXPECT_TRUE(last_white);

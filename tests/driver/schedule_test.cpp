@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/requests.h"
 #include "driver/schedule.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The scenes of a run, by title, with the frames each counted on the frame
 // clock (fade-outs and fades to white count none).
-std::vector<std::pair<std::string, int>> record_titles(void (*run)(), int64_t* presented = nullptr)
+std::vector<std::pair<std::string, int>> record_titles(Frames (*run)(), int64_t* presented = nullptr)
 {
     std::vector<std::pair<std::string, int>> runs;
     int32_t run_start = 0;
@@ -32,7 +33,7 @@ std::vector<std::pair<std::string, int>> record_titles(void (*run)(), int64_t* p
             runs.emplace_back(title, 0);
         }
     };
-    run();
+    headless_step(run());
     if (!runs.empty()) runs.back().second = frame_clock->frame_count - run_start;
     headless_frame_hook = nullptr;
     return runs;
@@ -70,11 +71,11 @@ TEST(Schedule, SpaceEndsTheSceneAfterThatFrameUncounted)
     xkbd_feed(' ');
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
-    scene_scroll();   // no fade before or after it
+    headless_play(scene_scroll);   // no fade before or after it
     headless_frame_hook = nullptr;
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(frame_clock->frame_count, count_before);
-    EXPECT_EQ(demo_control & DEMO_NEXT_SCENE_REQUESTED, 0) << "the flag is cleared for the next scene";
+    EXPECT_EQ(requests.next_scene, 0) << "the flag is cleared for the next scene";
 }
 
 TEST(Schedule, UnknownKeysChangeNothing)
@@ -84,7 +85,7 @@ TEST(Schedule, UnknownKeysChangeNothing)
     for (char ch : {'2', '3', '7', '9', 'e', 'x', 't', 'B', 'Q', 'W'}) xkbd_feed(ch);
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
-    scene_height_field();
+    headless_play(scene_height_field);
     headless_frame_hook = nullptr;
     EXPECT_GE(frames, 501);
     EXPECT_EQ(display_settings.blur, 0);
@@ -107,9 +108,9 @@ TEST(Schedule, EscapeFadesOutAndEndsThePass)
             if (*current_title && (titles.empty() || titles.back() != current_title)) titles.push_back(current_title);
             if (black.size() == 40) xkbd_feed(27);   // the opening's setup fade and 8 frames
         };
-        schedule_run_pass();
+        headless_step(schedule_run_pass());
         headless_frame_hook = nullptr;
-        EXPECT_TRUE(demo_stopping());
+        EXPECT_TRUE(run_stopping());
         EXPECT_EQ(titles, std::vector<std::string>{"STARS LIGHT 8"});
         ASSERT_EQ(black.size(), 40u + 32u);
         EXPECT_TRUE(black.back());
@@ -119,10 +120,10 @@ TEST(Schedule, EscapeFadesOutAndEndsThePass)
 TEST(Schedule, FullPassWithEveryChanceSceneForced)
 {
     headless_demo_start();
-    demo_force_random_scenes = true;
+    schedule_force_chances = true;
     int64_t presented = 0;
     const auto runs = record_titles(schedule_run_pass, &presented);
-    demo_force_random_scenes = false;
+    schedule_force_chances = false;
     std::vector<std::string> titles;
     for (const auto& run : runs) titles.push_back(run.first);
     const std::vector<std::string> expected = {
@@ -137,9 +138,10 @@ TEST(Schedule, FullPassWithEveryChanceSceneForced)
     EXPECT_EQ(runs[11].second, 750);
     // What the scenes say they present, which the render's estimate counts:
     // all of it, but for the part of the aquarella's most it did not run.
-    const int64_t most = 4 * int64_t{scene_sort_frames} + scene_stars_light_8_frames + scene_finite_state_frames +
-                         scene_scroll_frames + scene_clouds_frames + scene_music_mix_show_frames +
-                         scene_aquarella_frames + scene_height_field_frames + scene_3d_balls_frames;
+    const auto frames_of = [](const char* name) { return scene_frames(*schedule_find(name, std::strlen(name))); };
+    int64_t most = 3 * int64_t{frames_of("sort")};   // the table holds it once, the pass four times
+    for (const DemoScene& scene : DEMO_SCENES) most += scene_frames(scene);
+    const int64_t scene_aquarella_frames = frames_of("aquarella");
     EXPECT_LE(presented, most);
     EXPECT_GT(presented, most - scene_aquarella_frames);
 }
@@ -155,7 +157,7 @@ struct OwnOrderAfter {
     ~OwnOrderAfter()
     {
         schedule_use_own_order();
-        demo_control &= static_cast<uint8_t>(~DEMO_NEXT_SCENE_REQUESTED);
+        requests.next_scene = false;
     }
 };
 
@@ -224,11 +226,11 @@ TEST(ScenePlayer, OnePassOfAListIsOneWholeRunOfEachNamedScene)
     EXPECT_EQ(runs, expected);
     // What a render of this pass expects, from the table: each run's frames
     // with its fades.
-    const auto frames_of = [](const char* name) { return schedule_find(name, std::strlen(name))->frames; };
+    const auto frames_of = [](const char* name) { return scene_frames(*schedule_find(name, std::strlen(name))); };
     EXPECT_EQ(schedule_expected_pass_frames(), frames_of("height-field") + frames_of("sort"));
     int frames = 0;
     headless_frame_hook = [&](const Image*) { frames++; };
-    schedule_run_pass();
+    headless_step(schedule_run_pass());
     headless_frame_hook = nullptr;
     EXPECT_EQ(frames, frames_of("height-field") + frames_of("sort"));
 }

@@ -51,7 +51,7 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
     headless_demo_start();
     const DisplaySettings saved_settings = display_settings;
     const int32_t saved_rate = frame_clock->target_rate;
-    demo_force_random_scenes = true;
+    schedule_force_chances = true;
 
     // Space is rarer than the rest, so most scenes run long; 'p' comes as a
     // pair, so the pause loop finds its release as the very next press.
@@ -78,7 +78,7 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
     std::vector<long> resident, heap;
     for (int pass = 0; pass < passes; pass++) {
         titles.clear();
-        schedule_run_pass();
+        headless_step(schedule_run_pass());
         resident.push_back(resident_kib());
         heap.push_back(live_heap_kib());
         std::printf("pass %d: resident %ld KiB, heap in use %ld KiB, %d key presses so far\n", pass + 1,
@@ -86,7 +86,7 @@ TEST(Soak, PassesWithRandomKeysGoThroughEverySceneWithFlatMemory)
         EXPECT_EQ(titles, pass_titles) << "pass " << pass + 1;
     }
     headless_frame_hook = nullptr;
-    demo_force_random_scenes = false;
+    schedule_force_chances = false;
     display_settings = saved_settings;
     frame_clock->target_rate = saved_rate;
     EXPECT_GT(presses, 100);

@@ -54,7 +54,7 @@ TEST(PointerUnderX, EventsDoNotPileUpInScenesWithoutThePointer)
             if (seen < 100) std::this_thread::sleep_for(5ms);
         }
         ASSERT_GE(seen, 100) << "the motion did not reach the window";
-        scene_frame_end(Pacing::unpaced);   // a frame without the pointer overlay
+        headless_loop(1);   // a frame without the pointer overlay
         EXPECT_EQ(queued_motion(), 0) << "frame " << frame << " left the pointer's events queued";
     }
 }

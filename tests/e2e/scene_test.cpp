@@ -87,7 +87,7 @@ TEST(SceneLine, RenderOfAListIsOneRunOfEachNamedScene)
     const DemoScene* balls = schedule_find("balls", 5);
     const DemoScene* field = schedule_find("height-field", 12);
     ASSERT_TRUE(balls && field);
-    const int frames = 1 + balls->frames + field->frames;
+    const int frames = 1 + scene_frames(*balls) + scene_frames(*field);
     EXPECT_EQ(ffmpeg_tools::probe(dir + "/s.mkv", "v:0", "nb_read_frames"), std::to_string(frames));
     EXPECT_NE(rendered.err.find("s.mkv: " + std::to_string(frames) + " frames"), std::string::npos) << rendered.err;
     std::filesystem::remove_all(dir);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "image/img.h"
 #include "platform/xkbd.h"
 #include "support/headless.h"
@@ -36,7 +37,7 @@ TEST(Scene3DBalls, BallsPileUpFor750FramesUnderTheLogo)
     const uint32_t first_background = static_cast<uint32_t>(random()) & 0x1F1F1Fu;
     srandom(321);
     const int32_t before = frame_clock->frame_count;
-    scene_3d_balls();
+    headless_play(scene_3d_balls);
     EXPECT_EQ(presented, 750);
     EXPECT_EQ(frame_clock->frame_count, before + 750);
     EXPECT_EQ(shrinking, 0);
@@ -49,7 +50,7 @@ TEST(Scene3DBalls, BallsPileUpFor750FramesUnderTheLogo)
 
     presented = 0;
     xkbd_feed(' ');
-    scene_3d_balls();
+    headless_play(scene_3d_balls);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 1);
     EXPECT_STREQ(current_title, "");

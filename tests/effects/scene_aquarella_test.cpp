@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "effects/rainbow.h"
 #include "image/pnm.h"
 #include "platform/xkbd.h"
@@ -31,7 +32,7 @@ AquarellaRun run_aquarella(unsigned seed)
     srand(seed);
     srandom(seed);
     const int32_t before = frame_clock->frame_count;
-    scene_aquarella();
+    headless_play(scene_aquarella);
     run.counted = frame_clock->frame_count - before;
     headless_frame_hook = nullptr;
     // Set QUON_AQUARELLA_FRAMES to a folder to look at every 50th frame.
@@ -131,7 +132,7 @@ TEST(SceneAquarella, SpaceEndsItAfterTheFirstFrame)
     headless_frame_hook = [&](const Image*) { presented++; };
     const int32_t before = frame_clock->frame_count;
     xkbd_feed(' ');
-    scene_aquarella();
+    headless_play(scene_aquarella);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 1);
     EXPECT_EQ(frame_clock->frame_count, before);   // that frame is not counted

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "driver/overlay.h"
 #include "image/pnm.h"
 #include "platform/xkbd.h"
@@ -44,7 +45,7 @@ TEST(SceneClouds, DriftsForItsFramesUnderTheScrollText)
     srand(21);
     srandom(21);
     const int32_t before = frame_clock->frame_count;
-    scene_clouds();
+    headless_play(scene_clouds);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 32 + 1250);
     EXPECT_EQ(frame_clock->frame_count, before + 1250);
@@ -68,7 +69,7 @@ TEST(SceneClouds, SpaceEndsItAfterTheFirstFrame)
     headless_frame_hook = [&](const Image*) { presented++; };
     const int32_t before = frame_clock->frame_count;
     xkbd_feed(' ');
-    scene_clouds();
+    headless_play(scene_clouds);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 32 + 1);
     EXPECT_EQ(frame_clock->frame_count, before);
@@ -83,7 +84,7 @@ TEST(SceneClouds, TheSkyIsBlueOrBlackWithEvenOdds)
         srand(seed);
         srandom(seed);
         xkbd_feed(' ');
-        scene_clouds();
+        headless_play(scene_clouds);
         (display_settings.background == 0x00CCFF ? blue : black)++;
     }
     EXPECT_GT(blue, 0);

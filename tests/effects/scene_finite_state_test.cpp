@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/schedule.h"
 #include "effects/partixel.h"
 #include "image/pnm.h"
 #include "platform/xkbd.h"
@@ -96,7 +97,7 @@ TEST(SceneFiniteState, GrowsItsLandscapeForTwoThousandFiveHundredFramesWithoutAT
     srand(7);
     srandom(7);
     const int32_t before = frame_clock->frame_count;
-    scene_finite_state();
+    headless_play(scene_finite_state);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 2500);
     EXPECT_EQ(frame_clock->frame_count, before + 2500);
@@ -123,7 +124,7 @@ TEST(SceneFiniteState, SpaceEndsItAfterTheFirstFrame)
     headless_frame_hook = [&](const Image*) { presented++; };
     const int32_t before = frame_clock->frame_count;
     xkbd_feed(' ');
-    scene_finite_state();
+    headless_play(scene_finite_state);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 1);
     EXPECT_EQ(frame_clock->frame_count, before);
@@ -142,7 +143,7 @@ TEST(SceneFiniteState, KeysFAndWHaveNoLastingEffect)
         if (presented > 8) cleared = cleared && display_settings.clear == 1 && display_settings.fade == 0;
         if (presented == 10) xkbd_feed(' ');
     };
-    scene_finite_state();
+    headless_play(scene_finite_state);
     headless_frame_hook = nullptr;
     EXPECT_EQ(presented, 10);   // the space fed while frame 10 is shown ends it there
     EXPECT_TRUE(cleared);   // every frame sets the switches back before it is presented

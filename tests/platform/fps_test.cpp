@@ -11,11 +11,6 @@ double fake_now_value;
 double fake_now() { return fake_now_value; }
 int32_t slept;
 int sleep_calls;
-void fake_sleep(int32_t us)
-{
-    slept = us;
-    sleep_calls++;
-}
 
 class FpsTest : public testing::Test {
 protected:
@@ -25,7 +20,6 @@ protected:
         slept = 0;
         sleep_calls = 0;
         fps_set_time_source(fake_now);
-        fps_set_sleeper(fake_sleep);
         clock = fps_new();
         ASSERT_NE(clock, nullptr);
     }
@@ -33,7 +27,6 @@ protected:
     {
         fps_free(&clock);
         fps_set_time_source(nullptr);
-        fps_set_sleeper(nullptr);
     }
     // One frame that takes `duration` microseconds, then pacing.
     void frame(double duration)
@@ -41,7 +34,11 @@ protected:
         fps_frame_start(clock);
         fake_now_value += duration;
         fps_frame_end(clock);
-        fps_pace(clock);
+        const int32_t sleep = fps_pace(clock);
+        if (sleep > 0) {
+            slept = sleep;
+            sleep_calls++;
+        }
     }
     FrameClock* clock = nullptr;
 };

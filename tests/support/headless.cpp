@@ -10,6 +10,8 @@
 
 #include "driver/demo.h"
 #include "driver/options.h"
+#include "driver/schedule.h"
+#include "driver/step.h"
 
 std::function<void(const Image*)> headless_frame_hook;
 
@@ -48,6 +50,32 @@ void headless_demo_start()
     if (started) return;
     started = true;
     start_headless();
+}
+
+void headless_play(Frames (*scene)())
+{
+    for (const DemoScene& entry : DEMO_SCENES)
+        if (entry.run == scene) return step_run(schedule_play(&entry));
+    ADD_FAILURE() << "a scene that is not in the scene table";
+}
+
+void headless_step(Frames run) { step_run(std::move(run)); }
+
+namespace {
+
+Frames empty_loop()
+{
+    const NextFrame next_frame = scene_frame();
+    while (co_await next_frame) {
+    }
+}
+
+}  // namespace
+
+void headless_loop(int32_t frames)
+{
+    frames_start_loop(frames);
+    step_run(empty_loop());
 }
 
 bool headless_in_fresh_start(const std::function<void()>& checks)

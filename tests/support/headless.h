@@ -4,10 +4,20 @@
 
 #include <functional>
 
+#include "driver/frames.h"
 #include "image/img.h"
 
 // Starts the demo headless on the first call; later calls do nothing.
 void headless_demo_start();
+
+// Steps one scene of the scene table to its end, as the schedule plays it
+// (its loop as long as the table says), waiting as a native host does.
+void headless_play(Frames (*scene)());
+// Steps any run (a pass of the schedule, say) to its end.
+void headless_step(Frames run);
+// Steps a loop of `frames` frames that draws nothing: the frame's close
+// (presentation, music, key, pause) as every scene has it.
+void headless_loop(int32_t frames);
 
 // Called with every presented frame; replace it per test (null: ignore).
 extern std::function<void(const Image*)> headless_frame_hook;

@@ -8,6 +8,7 @@
 #include "audio/xsnd.h"
 #include "driver/demo.h"
 #include "driver/schedule.h"
+#include "driver/step.h"
 #include "driver/options.h"
 #include "driver/scene.h"
 
@@ -53,5 +54,5 @@ int main(int argc, char** argv)
     DemoOptions options = options_defaults();
     options.sound = SoundWay::none;   // silence, clocked by the headless display: at once
     demo_start_headless(on_frame, nullptr, options);
-    for (;;) schedule_run_pass();
+    for (;;) step_run(schedule_run_pass());
 }
