@@ -17,7 +17,9 @@ list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/media/recorder.cpp ${CMAKE_SOURCE_DI
 # The image engine's SSE2 paths build over wasm SIMD, with the same words.
 # Link-time optimisation inlines across the modules (the image engine into
 # the scenes), which the browser's compiler does not do for a wasm.
-set(WEB_COMPILE_OPTIONS -msimd128 -msse2 -flto)
+# The coroutines hand on to each other by tail calls (symmetric transfer),
+# which wasm has in every browser that runs it since 2023.
+set(WEB_COMPILE_OPTIONS -msimd128 -msse2 -mtail-call -flto)
 add_library(quon STATIC ${WEB_SOURCES} ${ASSET_SOURCES})
 target_include_directories(quon PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(quon PUBLIC ${WEB_COMPILE_OPTIONS})

@@ -27,6 +27,7 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 PAGES = os.environ.get('QUON_WEB_PAGES', '')
 BLOCKS_HELPER = os.environ.get('QUON_WEB_BLOCKS', '')
@@ -227,6 +228,18 @@ class BrowserTest(unittest.TestCase):
         self.press(driver, 'h')
         time.sleep(0.3)
         self.assertLess(self.rim_pixels(driver), 100)
+
+        # m, then the cursor keys and Return: the scene below the running one plays next.
+        titles = ['STARS LIGHT 8', 'SORT', 'FINITE STATE', 'SCROLL', 'CLOUDS', 'MUSIC MIX SHOW',
+                  'FLOOD FILL\n AQUARELLA', 'HEIGHT FIELD', '3D BALLS']
+        running = wait_for(driver, 'const t = Module.quon.title(); return arguments[0].includes(t) ? t : null', 30,
+                           titles)
+        self.assertTrue(running)
+        chosen = titles[(titles.index(running) + 1) % len(titles)]
+        self.press(driver, 'm')
+        self.press(driver, Keys.ARROW_DOWN + Keys.ARROW_DOWN + Keys.ARROW_UP + Keys.ENTER)
+        self.assertTrue(wait_for(driver, 'return Module.quon.title() === arguments[0]', 20, chosen),
+                        'the menu did not play %r after %r' % (chosen, running))
 
         # Escape: the fade-out, the end, and the line that says so.
         self.press(driver, '\ue00c')
