@@ -251,10 +251,8 @@ Sample* parse_sam(const unsigned char* data, size_t size)
 SampleFile* sam_new()
 {
     SampleFile* file = static_cast<SampleFile*>(std::calloc(1, sizeof(SampleFile)));
-    if (!file) {
-        diag_report(sam_diagnostics);
-        std::exit(-1);
-    }
+    // As every creator: null when memory runs out, and the caller goes on without.
+    if (!file) diag_report(sam_diagnostics);
     return file;
 }
 

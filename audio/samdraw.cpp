@@ -45,9 +45,10 @@ int32_t column_of(int64_t index, int32_t width, int32_t count)
 SamDraw* samdraw_new()
 {
     SamDraw* draw = static_cast<SamDraw*>(std::calloc(1, sizeof(SamDraw)));
+    // As every creator: null when memory runs out, and the caller goes on without.
     if (!draw) {
         diag_report(samdraw_diagnostics);
-        std::exit(-1);
+        return nullptr;
     }
     draw->background = 0x808080;
     draw->wave_colour = 0xFFFFFF;

@@ -31,11 +31,13 @@ void mixshow_prepare_view(Image*& view, SamDraw*& draw, SampleFile*& source)
         view = img_new();
         img_resize(view, DEMO_WIDTH, DEMO_HEIGHT);
         draw = samdraw_new();
-        draw->image = view;
         source = sam_new();
+        if (!draw || !source) return;
+        draw->image = view;
         if (mix()) sam_attach(source, mix());
         draw->source = source;
     }
+    if (!draw || !source) return;
     draw->background = static_cast<uint32_t>(rand()) & 0x3F3F3Fu;
     draw->wave_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
     draw->marker_colour = imgfx_light_rgb(static_cast<uint32_t>(rand()));
@@ -85,6 +87,7 @@ void mixshow_draw_from_copy(SampleFile* source, Draw draw)
 // The whole loop, with a marker at the play position.
 void mixshow_draw_loop()
 {
+    if (!loop_draw || !loop_source) return;
     mixshow_draw_from_copy(loop_source, [] {
         samdraw_wave(loop_draw);
         loop_source->position = play_position();
@@ -96,6 +99,7 @@ void mixshow_draw_loop()
 // loudest and quietest elements.
 void mixshow_draw_window()
 {
+    if (!window_draw || !window_source) return;
     mixshow_draw_from_copy(window_source, [] {
         window_draw->first = play_position();
         window_draw->last = play_position() + 255;

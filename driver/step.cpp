@@ -16,7 +16,7 @@ namespace {
 // stays cheap without being late for a key.
 constexpr int32_t PAUSE_POLL_US = 2000;
 
-Frames run;                              // what the step drives
+Frames driven;                           // what the step drives
 Frames interlude;                        // Escape's fade-out, stepped before the run goes on
 bool in_interlude = false;
 coro::coroutine_handle<> run_suspended;  // where the run waits while the interlude runs
@@ -101,10 +101,10 @@ void paused_step(StepWait* wait)
 
 void step_begin(Frames next)
 {
-    run = std::move(next);
+    driven = std::move(next);
     interlude = Frames();
     in_interlude = false;
-    frames_state.suspended = run.handle();
+    frames_state.suspended = driven.handle();
     frames_state.ask = FrameAsk::none;
     closing_paused = false;
 }
@@ -116,7 +116,7 @@ bool demo_step(StepWait* wait)
         paused_step(wait);
         return true;
     }
-    if (run.done()) return false;
+    if (driven.done()) return false;
     frames_state.ask = FrameAsk::none;
     frames_state.suspended.resume();
     if (in_interlude && interlude.done()) {
@@ -126,7 +126,7 @@ bool demo_step(StepWait* wait)
         frames_state.suspended = run_suspended;
         frames_state.suspended.resume();
     }
-    if (run.done()) return false;
+    if (driven.done()) return false;
     switch (frames_state.ask) {
     case FrameAsk::show: frame_road_show(frames_state.picture, FrameKind::back_to_back); break;
     case FrameAsk::turn: wait->show_now = true; break;
@@ -147,5 +147,5 @@ void step_run(Frames next)
     step_begin(std::move(next));
     StepWait wait;
     while (demo_step(&wait)) step_wait(wait);
-    run = Frames();
+    driven = Frames();
 }

@@ -80,6 +80,29 @@ TEST_F(FpsTest, PacingTable)
     EXPECT_EQ(clock->frame_count, 5);
 }
 
+// The host's wait for the sound device's room after the frame is part of
+// it: a frame the sound paces at 40 a second sleeps nothing more and says 40.
+TEST_F(FpsTest, TheWaitForTheSoundDeviceCountsAsPartOfTheFrame)
+{
+    struct Case {
+        double duration;
+        int64_t then_waits;
+        int32_t sleep, achieved;
+    } cases[] = {
+        {1000.0, 24000, 0, 40},       // the sound's 25 ms a block
+        {1000.0, 9000, 10000, 50},    // room soon: the budget's rest is slept
+        {1000.0, -5, 19000, 50},      // nothing to wait for
+    };
+    clock->target_rate = 50;
+    for (const Case& c : cases) {
+        fps_frame_start(clock);
+        fake_now_value += c.duration;
+        fps_frame_end(clock);
+        EXPECT_EQ(fps_pace(clock, c.then_waits), c.sleep) << c.then_waits;
+        EXPECT_EQ(clock->achieved_rate, c.achieved) << c.then_waits;
+    }
+}
+
 TEST_F(FpsTest, OnlyFrameEndCounts)
 {
     clock->target_rate = 50;
