@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 RUN_PACKAGES  = build-essential cmake libx11-dev libxext-dev pkg-config libasound2-dev libpng-dev \
                 libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
 TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
-                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils linux-perf \
+                clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils linux-perf libsimde-dev \
                 $(WEB_TEST_PACKAGES)
 # The browser build, and the browser its tests drive (Debian's python3-selenium
 # is seen by Debian's /usr/bin/python3; googletest is the source the wasm

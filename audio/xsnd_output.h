@@ -1,9 +1,11 @@
 // The sound device's outputs behind its front (xsnd.cpp): OSS (osssnd.cpp),
-// ALSA (alsasnd.cpp) and silence (silentsnd.cpp), each one unit that fills
-// one of these tables. The front walks the queue and fills the block; an
-// output only takes the block. A new output (a browser's Web Audio, say)
-// is one unit with one table and the opening function that hands the
-// table to xsnd_new_record; the driver's chooser names it.
+// ALSA (alsasnd.cpp), silence (silentsnd.cpp) and, in the browser build, the
+// page's Web Audio (websnd.cpp), each one unit that fills one of these
+// tables. The front walks the queue and fills the block; an output only
+// takes the block. A new output is one unit with one table and the opening
+// function that hands the table to xsnd_new_record; the build's own
+// xsnd_open_device (xsnd_device.cpp natively, websnd.cpp in the browser),
+// which the driver calls, opens it.
 #pragma once
 
 #include "audio/xsnd.h"

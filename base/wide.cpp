@@ -8,7 +8,7 @@ int32_t wide_chosen = -1;
 
 namespace {
 
-constexpr const char* NAMES[WIDE_BUILD_COUNT] = {"plain", "avx2", "avx512", "wasm"};
+constexpr const char* NAMES[WIDE_BUILD_COUNT] = {"plain", "avx2", "avx512", "wasm", "avx512_simde"};
 
 }  // namespace
 
@@ -25,6 +25,11 @@ bool wide_runs(WideBuild build)
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #endif
+#if defined(WIDE_X86) && defined(QUON_WIDE_SIMDE)
+    case WideBuild::avx512_simde:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#endif
 #if defined(__wasm_simd128__)
     case WideBuild::wasm: return true;
 #endif
@@ -34,7 +39,8 @@ bool wide_runs(WideBuild build)
 
 WideBuild wide_best_build()
 {
-    for (int32_t b = WIDE_BUILD_COUNT - 1; b > 0; b--)
+    // The SIMDe build emulates a wider one: never the best.
+    for (int32_t b = static_cast<int32_t>(WideBuild::wasm); b > 0; b--)
         if (wide_runs(static_cast<WideBuild>(b))) return static_cast<WideBuild>(b);
     return WideBuild::plain;
 }

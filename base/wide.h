@@ -9,6 +9,11 @@
 // WIDE_TABLE then names the builds of one loop. Every build gives the words
 // of the plain per-pixel rule; the tests hold each build to it.
 //
+// The test build adds one more (QUON_WIDE_SIMDE): the AVX-512 build's own
+// source with its intrinsics taken from SIMDe, for a processor with AVX2,
+// so that the 64-byte loops are tested on a processor without AVX-512. It is
+// never the best build; only a test or QUON_SIMD=avx512_simde picks it.
+//
 // The build in use is chosen once, at the first call: the widest one this
 // processor runs, or the one that QUON_SIMD=plain|avx2|avx512 in the
 // environment names (as libjpeg-turbo's JSIMD_FORCE*), so that a build can
@@ -18,8 +23,8 @@
 
 #include <cstdint>
 
-enum class WideBuild : int32_t { plain = 0, avx2 = 1, avx512 = 2, wasm = 3 };
-constexpr int32_t WIDE_BUILD_COUNT = 4;
+enum class WideBuild : int32_t { plain = 0, avx2 = 1, avx512 = 2, wasm = 3, avx512_simde = 4 };
+constexpr int32_t WIDE_BUILD_COUNT = 5;
 
 // True when this program has the build and the processor runs it.
 bool wide_runs(WideBuild build);
@@ -30,7 +35,7 @@ WideBuild wide_build();
 // Uses the given build from now on. False, with nothing changed, when the
 // processor cannot run it.
 bool wide_force_build(WideBuild build);
-// "plain", "avx2", "avx512", "wasm": the names QUON_SIMD takes.
+// "plain", "avx2", "avx512", "wasm", "avx512_simde": the names QUON_SIMD takes.
 const char* wide_build_name(WideBuild build);
 // The build a QUON_SIMD value names; false for any other text.
 bool wide_parse_build(const char* name, WideBuild* build);
@@ -59,10 +64,13 @@ template <class F> struct WideTable {
 // The table of a loop that base/wide_builds.h compiled in this unit. A build
 // this program does not have takes the plain entry (the processor never
 // picks it).
-#if defined(WIDE_X86)
+#if defined(WIDE_X86) && defined(QUON_WIDE_SIMDE)
 #define WIDE_TABLE(name) \
-    { { &wide_plain::name, &wide_avx2::name, &wide_avx512::name, &wide_plain::name } }
+    { { &wide_plain::name, &wide_avx2::name, &wide_avx512::name, &wide_plain::name, &wide_avx512_simde::name } }
+#elif defined(WIDE_X86)
+#define WIDE_TABLE(name) \
+    { { &wide_plain::name, &wide_avx2::name, &wide_avx512::name, &wide_plain::name, &wide_plain::name } }
 #else
 #define WIDE_TABLE(name) \
-    { { &wide_plain::name, &wide_plain::name, &wide_plain::name, &wide_plain::name } }
+    { { &wide_plain::name, &wide_plain::name, &wide_plain::name, &wide_plain::name, &wide_plain::name } }
 #endif

@@ -11,8 +11,13 @@
 // Byte operations work on every byte of every word, the top byte too; the
 // loops mask it where the rule clears it.
 
-#if WIDE_LANE_BYTES == 64
+#if WIDE_LANE_BYTES == 64 && defined(WIDE_SIMDE)
+// The AVX-512 build's source on SIMDe's emulation of its intrinsics.
+using Raw = simde__m512i;
+#define WIDE_512(op) simde_mm512_##op
+#elif WIDE_LANE_BYTES == 64
 using Raw = __m512i;
+#define WIDE_512(op) _mm512_##op
 #elif WIDE_LANE_BYTES == 32
 using Raw = __m256i;
 #elif defined(__SSE2__)
@@ -28,28 +33,34 @@ struct V {
 };
 
 #if WIDE_LANE_BYTES == 64
-WIDE_FN V load(const uint32_t* p) { return {_mm512_loadu_si512(p)}; }
-WIDE_FN void store(uint32_t* p, V v) { _mm512_storeu_si512(p, v.raw); }
+WIDE_FN V load(const uint32_t* p) { return {WIDE_512(loadu_si512)(p)}; }
+WIDE_FN void store(uint32_t* p, V v) { WIDE_512(storeu_si512)(p, v.raw); }
+#if defined(WIDE_SIMDE)
+// SIMDe has no streaming store at 64 bytes: a plain one.
+WIDE_FN void stream(uint32_t* p, V v) { store(p, v); }
+#else
 WIDE_FN void stream(uint32_t* p, V v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v.raw); }
-WIDE_FN V splat(uint32_t w) { return {_mm512_set1_epi32(static_cast<int>(w))}; }
-WIDE_FN V operator&(V a, V b) { return {_mm512_and_si512(a.raw, b.raw)}; }
-WIDE_FN V operator|(V a, V b) { return {_mm512_or_si512(a.raw, b.raw)}; }
-WIDE_FN V operator^(V a, V b) { return {_mm512_xor_si512(a.raw, b.raw)}; }
+#endif
+WIDE_FN V splat(uint32_t w) { return {WIDE_512(set1_epi32)(static_cast<int>(w))}; }
+WIDE_FN V operator&(V a, V b) { return {WIDE_512(and_si512)(a.raw, b.raw)}; }
+WIDE_FN V operator|(V a, V b) { return {WIDE_512(or_si512)(a.raw, b.raw)}; }
+WIDE_FN V operator^(V a, V b) { return {WIDE_512(xor_si512)(a.raw, b.raw)}; }
 // ~a & b as a three-input logic op (GCC 12's andnot reads an undefined register).
-WIDE_FN V andnot(V a, V b) { return {_mm512_ternarylogic_epi32(a.raw, b.raw, b.raw, 0x0C)}; }
-WIDE_FN V adds8(V a, V b) { return {_mm512_adds_epu8(a.raw, b.raw)}; }
-WIDE_FN V subs8(V a, V b) { return {_mm512_subs_epu8(a.raw, b.raw)}; }
-WIDE_FN V sub8(V a, V b) { return {_mm512_sub_epi8(a.raw, b.raw)}; }
-WIDE_FN V avg8(V a, V b) { return {_mm512_avg_epu8(a.raw, b.raw)}; }
-WIDE_FN V srl16(V a, int32_t n) { return {_mm512_srl_epi16(a.raw, _mm_cvtsi32_si128(n))}; }
-WIDE_FN V unless_zero(V s, V d) { return {_mm512_mask_blend_epi32(_mm512_test_epi32_mask(s.raw, s.raw), d.raw, s.raw)}; }
+WIDE_FN V andnot(V a, V b) { return {WIDE_512(ternarylogic_epi32)(a.raw, b.raw, b.raw, 0x0C)}; }
+WIDE_FN V adds8(V a, V b) { return {WIDE_512(adds_epu8)(a.raw, b.raw)}; }
+WIDE_FN V subs8(V a, V b) { return {WIDE_512(subs_epu8)(a.raw, b.raw)}; }
+WIDE_FN V sub8(V a, V b) { return {WIDE_512(sub_epi8)(a.raw, b.raw)}; }
+WIDE_FN V avg8(V a, V b) { return {WIDE_512(avg_epu8)(a.raw, b.raw)}; }
+WIDE_FN V srl16(V a, int32_t n) { return {WIDE_512(srl_epi16)(a.raw, _mm_cvtsi32_si128(n))}; }
+WIDE_FN V unless_zero(V s, V d) { return {WIDE_512(mask_blend_epi32)(WIDE_512(test_epi32_mask)(s.raw, s.raw), d.raw, s.raw)}; }
 WIDE_FN V replace_equal(V p, V key, V value)
 {
-    return {_mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(p.raw, key.raw), p.raw, value.raw)};
+    return {WIDE_512(mask_blend_epi32)(WIDE_512(cmpeq_epi32_mask)(p.raw, key.raw), p.raw, value.raw)};
 }
-WIDE_FN bool all_zero(V a) { return _mm512_test_epi32_mask(a.raw, a.raw) == 0; }
+WIDE_FN bool all_zero(V a) { return WIDE_512(test_epi32_mask)(a.raw, a.raw) == 0; }
 WIDE_FN void stream_fence() { _mm_sfence(); }
-WIDE_FN uint32_t nonzero_words(V a) { return _mm512_test_epi32_mask(a.raw, a.raw); }
+WIDE_FN uint32_t nonzero_words(V a) { return WIDE_512(test_epi32_mask)(a.raw, a.raw); }
+#undef WIDE_512
 #elif WIDE_LANE_BYTES == 32
 WIDE_FN V load(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
 WIDE_FN void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.raw); }

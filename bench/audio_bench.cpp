@@ -1,6 +1,7 @@
 // The audio work: the start-up instrument synthesis, one pattern change per
-// builder, one device block (OSS and ALSA), and the loop-long fade, each beside memcpy of
-// 256 KiB measured in the same run.
+// builder, one device block (OSS and ALSA), and the loop-long fade, each but
+// the synthesis as a ratio (x_floor) to the floor, the vector copy of
+// 256 KiB measured in the same run (bench/bench_support.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,17 +21,6 @@
 #include "driver/music_program.h"
 
 namespace {
-
-void BM_AudioMemcpy256KiB(benchmark::State& state)
-{
-    std::vector<unsigned char> a(256 * 1024, 1), b(256 * 1024);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), b.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_AudioMemcpy256KiB);
 
 // The whole synthesis of the 120 instruments, as at start-up.
 void BM_AudioMakeMusic(benchmark::State& state)
@@ -66,11 +56,11 @@ void BM_AudioPattern(benchmark::State& state)
                                                music_pattern_beat, music_pattern_beat_fade};
     Music* m = bench_music();
     void (*build)(Music*) = builders[state.range(0)];
-    for (auto _ : state) {
+    bench_timed(state, [&] {
         build(m);
         music_blend(m, 8);
         benchmark::DoNotOptimize(m->mix->items);
-    }
+    });
 }
 BENCHMARK(BM_AudioPattern)
     ->ArgName("hit0_hitfade1_spaced2_beat3_beatfade4")
@@ -84,23 +74,16 @@ void BM_AudioXsndPlay(benchmark::State& state)
 {
     Music* m = bench_music();
     const bool alsa = state.range(0) == 1;
-    // The progress lines of the opening go to /dev/null, not into the report.
-    std::fflush(stdout);
-    const int saved = dup(1), null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(null_out, 1);
-    SoundDevice* device = alsa ? xsnd_open_alsa("null") : xsnd_open();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    SoundDevice* device = nullptr;
+    bench_status_to_stderr([&] { device = alsa ? xsnd_open_alsa("null") : xsnd_open(); });
     if (alsa) {
-        close(null_out);
         if (!device || !device->alsa) {
             state.SkipWithError("no ALSA null device (built without ALSA?)");
             xsnd_close(&device);
             return;
         }
     } else {
-        device->descriptor = null_out;
+        device->descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
         device->block_length = XSND_BLOCK_LENGTH;
         device->block = static_cast<int16_t*>(std::calloc(XSND_BLOCK_LENGTH, sizeof(int16_t)));
     }
@@ -123,7 +106,7 @@ void BM_AudioFadeOut(benchmark::State& state)
 {
     Sample* s = sample_new();
     sample_resize(s, MUSIC_LOOP_LENGTH);
-    for (auto _ : state) {
+    bench_timed(state, [&] {
         for (int32_t i = 0; i < s->count; ++i) s->items[i] = 30000;
         if (state.range(0)) {
             sound_fade_out(s);
@@ -136,7 +119,7 @@ void BM_AudioFadeOut(benchmark::State& state)
             sample_free(&ramp);
         }
         benchmark::DoNotOptimize(s->items);
-    }
+    });
     sample_free(&s);
 }
 BENCHMARK(BM_AudioFadeOut)->ArgName("fused")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -105,9 +108,25 @@ double bench_floor_us()
     return us;
 }
 
+int bench_stdout_to_stderr()
+{
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(2, 1);
+    return saved;
+}
+
+void bench_stdout_back(int saved)
+{
+    std::fflush(stdout);
+    if (saved < 0) return;
+    dup2(saved, 1);
+    close(saved);
+}
+
 void bench_start_demo()
 {
-    if (!work_image) demo_start_headless(count_frame, nullptr);
+    if (!work_image) bench_status_to_stderr([] { demo_start_headless(count_frame, nullptr); });
 }
 
 int64_t bench_frames_presented() { return frames_presented; }

@@ -18,6 +18,16 @@ double bench_floor_us();
 // One copy of n bytes (a multiple of 128) by that loop.
 void bench_floor_copy(const void* from, void* to, size_t n);
 
+// The iterations' mean as a ratio to the floor (x_floor).
+template <class Op> void bench_timed(benchmark::State& state, Op op);
+
+// Runs start() with standard output on standard error, then puts it back.
+// The demo prints its status lines (the sound device's `Sound:` lines) on
+// standard output, where the report goes (--benchmark_format=json).
+template <class Start> void bench_status_to_stderr(Start start);
+int bench_stdout_to_stderr();      // returns what bench_stdout_back takes
+void bench_stdout_back(int saved);
+
 // Starts the demo headless on the first call: no X server, no pacing.
 void bench_start_demo();
 
@@ -31,3 +41,21 @@ int64_t bench_frames_presented();
 void bench_run_scene(benchmark::State& state, Frames (*scene)());
 // Steps one scene of the scene table to its end, as the schedule plays it.
 void bench_play(Frames (*scene)());
+
+
+#include <chrono>
+
+template <class Op> void bench_timed(benchmark::State& state, Op op)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) op();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
+}
+
+template <class Start> void bench_status_to_stderr(Start start)
+{
+    const int saved = bench_stdout_to_stderr();
+    start();
+    bench_stdout_back(saved);
+}

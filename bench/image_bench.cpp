@@ -28,20 +28,11 @@ Image* frame_image()
     return image;
 }
 
-// The iterations' mean as a ratio to the floor.
-template <class Op> void timed(benchmark::State& state, Op op)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) op();
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["x_floor"] = us / static_cast<double>(state.iterations()) / bench_floor_us();
-}
-
 // `op` from a into b, timed per frame; the pair is released after.
 template <class Op>
 void pair_op(benchmark::State& state, Image* a, Image* b, Op op)
 {
-    timed(state, [&] {
+    bench_timed(state, [&] {
         op(a, b);
         benchmark::DoNotOptimize(b->pixels);
         benchmark::ClobberMemory();
@@ -67,7 +58,7 @@ BENCHMARK(BM_memcpy_256KiB);
 void BM_memcpy_256KiB_malloc(benchmark::State& state)
 {
     std::vector<unsigned char> a(FRAME_BYTES, 1), b(FRAME_BYTES);
-    timed(state, [&] {
+    bench_timed(state, [&] {
         std::memcpy(b.data(), a.data(), FRAME_BYTES);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
@@ -78,7 +69,7 @@ BENCHMARK(BM_memcpy_256KiB_malloc);
 void BM_memset_256KiB(benchmark::State& state)
 {
     std::vector<unsigned char> a(FRAME_BYTES);
-    timed(state, [&] {
+    bench_timed(state, [&] {
         std::memset(a.data(), 0x5A, FRAME_BYTES);
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
@@ -95,7 +86,7 @@ BENCHMARK(BM_img_copy);
 void BM_img_fill(benchmark::State& state)
 {
     Image* a = frame_image();
-    timed(state, [&] {
+    bench_timed(state, [&] {
         img_fill(a, 0x123456);
         benchmark::DoNotOptimize(a->pixels);
         benchmark::ClobberMemory();
@@ -212,7 +203,7 @@ void BM_post_processing(benchmark::State& state)
     Image* work = busy_image(3);
     Image* shown = frame_image();
     Image* transfer = frame_image();
-    timed(state, [&] {
+    bench_timed(state, [&] {
         imgfx_glow_blur(work, shown, 3);
         img_copy_words(shown->pixels, transfer->pixels, img_pixel_count(shown));
         img_sub_colour(work, 0x010101);
@@ -233,7 +224,7 @@ void BM_post_processing_two_passes(benchmark::State& state)
     Image* between = frame_image();
     Image* shown = frame_image();
     Image* transfer = frame_image();
-    timed(state, [&] {
+    bench_timed(state, [&] {
         imgfx_glow(work, between, 3);
         imgfx_blur(between, shown);
         img_copy_words(shown->pixels, transfer->pixels, img_pixel_count(shown));
@@ -292,7 +283,7 @@ void BM_img_blit_key_glyph(benchmark::State& state)
     img_resize(glyph, 16, 16);
     for (size_t i = 0; i < img_pixel_count(glyph); i++) glyph->pixels[i] = i % 3 ? 0xFFFFFF : 0;
     Image* screen = busy_image(5);
-    timed(state, [&] {
+    bench_timed(state, [&] {
         for (int32_t k = 0; k < 64; k++) img_blit_key(glyph, screen, 0, 0, 4 * k - 7, 3 * k + 1, 16, 16);
         benchmark::DoNotOptimize(screen->pixels);
         benchmark::ClobberMemory();

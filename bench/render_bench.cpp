@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "bench/bench_support.h"
 #include "driver/demo.h"
 #include "driver/step.h"
 #include "driver/schedule.h"
@@ -26,6 +27,7 @@ PassFigures one_pass_in_a_child()
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
+        bench_stdout_to_stderr();   // the child's status lines stay out of the report
         const auto t0 = std::chrono::steady_clock::now();
         demo_start_headless(nullptr, nullptr);
         const auto t1 = std::chrono::steady_clock::now();

@@ -49,6 +49,7 @@ bool startup_once(StartupFigures* figures)
     if (pid < 0) return false;
     if (pid == 0) {
         close(fds[0]);
+        bench_stdout_to_stderr();   // the child's status lines stay out of the report
         child_pipe = fds[1];
         child_start = std::chrono::steady_clock::now();
         demo_start_headless(first_frame, nullptr);

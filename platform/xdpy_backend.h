@@ -6,9 +6,11 @@
 // their events from it. A backend is whole: every entry is filled, so no
 // code outside the choice asks which backend runs.
 //
-// A new backend (a browser's canvas, say) is one unit that defines one of
-// these tables, and one function in the front that chooses it
-// (xdpy_use_headless); the build picks the unit of XDPY_WINDOW_BACKEND.
+// A backend is one unit that defines one of these tables. The build picks
+// the unit of XDPY_WINDOW_BACKEND (CMakeLists.txt takes xdpy_x11.cpp,
+// web/web.cmake xdpy_web.cpp); the front runs it unless xdpy_use_headless
+// chooses the headless one. A third backend would need a chooser of its
+// own in the front, as the headless one has.
 #pragma once
 
 #include "image/img.h"

@@ -3,11 +3,16 @@
 # private Xvfb (paced at 50 frames/s on a machine without /dev/dsp), sampled
 # by perf (Debian's linux-perf) on the cpu-clock event with DWARF call
 # stacks. For every scene entry point on the stacks it prints the CPU time,
-# the share of one core over the time the scene's samples span, and the
-# leaf functions that took most of it. The demo needs a release build with
+# the share of one core over the time the scene ran, and the leaf functions
+# that took most of it. A scene runs in stretches (the sort four times a
+# pass, every scene again at the next pass): a stretch lasts from its first
+# sample to the first sample of anything else, and a scene's share is its
+# samples over its stretches' time, not over the run. To see one scene
+# alone, give the demo `--scene NAME`. The demo needs a release build with
 # its symbols (build/release, as `make build` makes it).
 #
 #   tools/profile-scenes.sh [program] [seconds] [demo options...]
+#   tools/profile-scenes.sh build/release/quondemo 60 --scene stars
 set -eu
 program=${1:-build/release/quondemo}
 seconds=${2:-120}
@@ -26,13 +31,19 @@ DISPLAY=:$(cat "$work/display") timeout -s INT "$seconds" \
     >/dev/null 2>&1 || true
 
 perf script -i "$work/perf.data" -F time,ip,sym 2>/dev/null | awk -v rate="$rate" '
+    # A sample of another scene than the one before ends the stretch of that one.
     function flush() {
         if (!started) return
         if (scene == "") scene = "(start-up and between scenes)"
+        if (scene != current) {
+            if (current != "") ran[current] += t - since
+            stretches[scene]++
+            current = scene
+            since = t
+        }
         samples[scene]++
-        if (!(scene in first)) first[scene] = t
-        last[scene] = t
         leaves[scene, leaf]++
+        last = t
         started = 0
     }
     /^[ \t]*$/ { flush(); next }
@@ -40,14 +51,16 @@ perf script -i "$work/perf.data" -F time,ip,sym 2>/dev/null | awk -v rate="$rate
     {
         sub(/^[ \t]*[0-9a-f]+ /, "")
         if (leaf == "") leaf = $0
-        if (scene == "" && $0 ~ /^scene_/ && $0 !~ /^scene_frame/) { scene = $0; sub(/\(.*/, "", scene) }
+        # The outermost scene function: the entry point, not a helper of it.
+        if ($0 ~ /^scene_/ && $0 !~ /^scene_frame/) { scene = $0; sub(/\(.*/, "", scene) }
     }
     END {
         flush()
+        if (current != "") ran[current] += last - since
         for (s in samples) {
-            span = last[s] - first[s]
-            share = span > 0 ? 100 * samples[s] / rate / span : 0
-            printf "%-34s %6.2f s of CPU over %6.1f s: %5.2f %% of a core\n", s, samples[s] / rate, span, share
+            share = ran[s] > 0 ? 100 * samples[s] / rate / ran[s] : 0
+            printf "%-34s %6.2f s of CPU over %6.1f s in %d stretches: %5.2f %% of a core\n", s, samples[s] / rate,
+                   ran[s], stretches[s], share
             for (k in leaves) {
                 split(k, part, SUBSEP)
                 if (part[1] == s && leaves[k] * 20 >= samples[s])

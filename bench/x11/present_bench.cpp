@@ -246,6 +246,7 @@ bool scene_in_child(benchmark::State& state, ChildRoad road, SceneRuns* total)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        bench_stdout_to_stderr();   // the child's status lines stay out of the report
         if (road == ChildRoad::headless) {
             demo_start_headless(nullptr, nullptr);
         } else {

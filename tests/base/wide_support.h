@@ -25,7 +25,10 @@ private:
 };
 
 // The builds this program has on its target.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(QUON_WIDE_SIMDE)
+#define WIDE_BUILDS_OF_TARGET \
+    ::testing::Values(WideBuild::plain, WideBuild::avx2, WideBuild::avx512, WideBuild::avx512_simde)
+#elif defined(__x86_64__)
 #define WIDE_BUILDS_OF_TARGET ::testing::Values(WideBuild::plain, WideBuild::avx2, WideBuild::avx512)
 #else
 #define WIDE_BUILDS_OF_TARGET ::testing::Values(WideBuild::plain, WideBuild::wasm)

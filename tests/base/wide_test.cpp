@@ -13,7 +13,7 @@ TEST(Wide, ForcesOnlyBuildsTheProcessorRuns)
     EXPECT_TRUE(wide_runs(was));
     EXPECT_TRUE(wide_force_build(WideBuild::plain));
     EXPECT_EQ(wide_build(), WideBuild::plain);
-    const WideTable<int()> table = {{+[] { return 0; }, +[] { return 1; }, +[] { return 2; }, +[] { return 3; }}};
+    const WideTable<int()> table = {{+[] { return 0; }, +[] { return 1; }, +[] { return 2; }, +[] { return 3; }, +[] { return 4; }}};
     EXPECT_EQ(table.in_use()(), 0);
     const bool avx512 = wide_force_build(WideBuild::avx512);
     EXPECT_EQ(avx512, wide_runs(WideBuild::avx512));
@@ -49,7 +49,7 @@ TEST(Wide, TheEnvironmentForcesABuildTheProcessorRuns)
     EXPECT_STREQ(note, "");
     EXPECT_EQ(wide_build_for("plain", &note), WideBuild::plain);
     EXPECT_STREQ(note, "");
-    for (const char* name : {"avx2", "avx512", "wasm"}) {
+    for (const char* name : {"avx2", "avx512", "wasm", "avx512_simde"}) {
         WideBuild asked = WideBuild::plain;
         ASSERT_TRUE(wide_parse_build(name, &asked));
         const WideBuild got = wide_build_for(name, &note);
@@ -75,6 +75,12 @@ TEST(Wide, TheBestBuildIsTheWidestTheProcessorHas)
     EXPECT_EQ(wide_best_build(), avx512 ? WideBuild::avx512 : avx2 ? WideBuild::avx2 : WideBuild::plain);
     EXPECT_EQ(wide_runs(WideBuild::avx2), avx2);
     EXPECT_FALSE(wide_runs(WideBuild::wasm));
+#if defined(QUON_WIDE_SIMDE)
+    // The test build's SIMDe build of the 64-byte loops runs wherever AVX2 does.
+    EXPECT_EQ(wide_runs(WideBuild::avx512_simde), avx2);
+#else
+    EXPECT_FALSE(wide_runs(WideBuild::avx512_simde));
+#endif
 }
 
 // The smoke run on an emulated processor without AVX2 (qemu) sets

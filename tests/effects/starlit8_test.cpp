@@ -7,6 +7,7 @@
 #include "image/image_support.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 #include "base/wide_support.h"
 
@@ -149,6 +150,17 @@ TEST_P(Starlit8EachBuild, EveryGlowEqualsItsPlainPasses)
     const Case cases[] = {{starlit8_glow_plus3, false, 0x505050, 3}, {starlit8_glow_plus7, false, 0x202020, 7},
                           {starlit8_glow_plus15, false, 0x101010, 15}, {starlit8_glow_x3, true, 0x505050, 3},
                           {starlit8_glow_x7, true, 0x202020, 7},       {starlit8_glow_x15, true, 0x101010, 15}};
+    // Glows the image with the case and by the plain passes, and frees it.
+    auto expect_as_passes = [](const Case& c, Image* fast, const std::string& fixture) {
+        Image* plain = img_clone(fast);
+        c.glow(fast);
+        glow_by_passes(plain, c.diagonal, c.darken, c.reach);
+        int differ = 0;
+        for (size_t i = 0; i < img_pixel_count(fast); i++) differ += fast->pixels[i] != plain->pixels[i];
+        EXPECT_EQ(differ, 0) << "reach " << c.reach << (c.diagonal ? " diagonal" : " cross") << ", " << fixture;
+        img_destroy(&fast);
+        img_destroy(&plain);
+    };
     // Sparse bright stars, dense dim noise and stray top bytes. One lit
     // pixel in 32 or fewer glows from the lit pixels out, more by the
     // whole-image sum: the densities fall on both sides. The last field has
@@ -165,17 +177,21 @@ TEST_P(Starlit8EachBuild, EveryGlowEqualsItsPlainPasses)
                     const bool star = density < 0 ? edge && (seed >> 8) % 4 == 0 : (seed >> 8) % static_cast<uint32_t>(density) == 0;
                     fast->pixels[i] = star ? seed : (seed >> 4) & 0x030303;
                 }
-                Image* plain = img_clone(fast);
-                c.glow(fast);
-                glow_by_passes(plain, c.diagonal, c.darken, c.reach);
-                int differ = 0;
-                for (size_t i = 0; i < img_pixel_count(fast); i++) differ += fast->pixels[i] != plain->pixels[i];
-                EXPECT_EQ(differ, 0) << "reach " << c.reach << (c.diagonal ? " diagonal" : " cross") << " density "
-                                     << density;
-                img_destroy(&fast);
-                img_destroy(&plain);
+                expect_as_passes(c, fast, "density " + std::to_string(density));
             }
         }
+    }
+    // Chunks of 16 dim words, every fourth with one lit word, at each place
+    // of the chunk in turn: for every vector width, whole vectors with
+    // nothing lit beside vectors lit in one word only, at every position.
+    for (const Case& c : cases) {
+        Image* fast = black(64, 64);
+        for (size_t i = 0; i < img_pixel_count(fast); i++) {
+            const size_t chunk = i / 16;
+            const bool lit = chunk % 4 == 1 && i % 16 == (chunk / 4) % 16;
+            fast->pixels[i] = lit ? 0xC08040u + static_cast<uint32_t>(chunk) : static_cast<uint32_t>(i) & 0x01010101;
+        }
+        expect_as_passes(c, fast, "one lit word per vector");
     }
 }
 

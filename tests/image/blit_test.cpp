@@ -161,6 +161,28 @@ TEST_P(BlitEachBuild, AllKindsMatchThePixelRuleOnRandomRectangles)
     }
 }
 
+// A keyed row of 16-word chunks, every other one wholly key and the rest
+// with one lit word, at each place of the chunk in turn: for every vector
+// width, whole vectors of key beside vectors lit in one word only, at every
+// position. The vectors start where the rectangle does, so it starts at
+// several places of the row.
+TEST_P(BlitEachBuild, KeyedBlitSkipsOnlyVectorsWhollyKey)
+{
+    constexpr int32_t chunk = 16, width = 2 * chunk * chunk + 5;
+    ImagePtr s = sized_image(width, 2);
+    for (int32_t k = 0; k < chunk; k++) {
+        img_put_pixel(s.get(), (2 * k + 1) * chunk + k, 0, 0x01000000u + static_cast<uint32_t>(k));
+        img_put_pixel(s.get(), 2 * k * chunk + k, 1, 0x00800000u + static_cast<uint32_t>(k));
+    }
+    for (int32_t sx : {0, 1, 3, 7}) {
+        ImagePtr d = random_image(width, 2, static_cast<uint32_t>(sx));
+        ImagePtr expected(img_clone(d.get()));
+        run_blit(Kind::key, s.get(), d.get(), sx, 0, 0, 0, width - sx, 2);
+        reference_blit(Kind::key, s.get(), expected.get(), sx, 0, 0, 0, width - sx, 2);
+        ASSERT_TRUE(same_pixels(d.get(), expected.get())) << "from x " << sx;
+    }
+}
+
 TEST(Blit, WithinOneImageRowsRunLeftToRight)
 {
     // Copying a row one place to the right over itself repeats its first
