@@ -1,0 +1,253 @@
+// The demo as a screen saver: the test plays the daemon. It makes and maps a
+// black window, holds its buttons (as the daemon does: a second client asking
+// for them is refused), starts the demo with --root or --window-id and reads
+// the window back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/display_support.h"
+#include "e2e/harness.h"
+#include "image/pnm.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr long DAEMON_EVENTS = ButtonPressMask | ButtonReleaseMask;
+// All the demo may ask of the window: its size and its exposures.
+constexpr long DEMO_EVENTS = StructureNotifyMask | ExposureMask;
+
+// The daemon's window, mapped, its buttons held by the test; white, so that
+// the black around the frame is the demo's own.
+Window make_saver_window(::Display* x, unsigned width, unsigned height)
+{
+    const int screen = DefaultScreen(x);
+    const Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 30, 40, width, height, 0,
+                                              BlackPixel(x, screen), WhitePixel(x, screen));
+    XSelectInput(x, window, DAEMON_EVENTS);
+    XMapWindow(x, window);
+    XSync(x, False);
+    e2e::wait_viewable(x, window, 5s);
+    return window;
+}
+
+std::set<Window> top_levels(::Display* x)
+{
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::set<Window> found;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        found.insert(children, children + count);
+    if (children) XFree(children);
+    return found;
+}
+
+std::string hex(unsigned long id)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << id;
+    return text.str();
+}
+
+// Where the 256 x 256 frame goes in a window of that size: the largest
+// scale up to 8, centred; in a smaller window every Nth pixel, N the
+// smallest that fits.
+struct Fit {
+    int scale, divisor, x, y;
+};
+
+Fit expected_fit(int width, int height)
+{
+    const int fit = std::min(width, height) / 256;
+    const int scale = std::clamp(fit, 1, 8);
+    const int divisor = fit >= 1 ? 1 : (256 + std::min(width, height) - 1) / std::min(width, height);
+    const int shown = (256 + divisor - 1) / divisor * scale;
+    return {scale, divisor, (width - shown) / 2, (height - shown) / 2};
+}
+
+Image* reduced(const Image* frame, int divisor)
+{
+    Image* out = img_new();
+    const int side = (frame->width + divisor - 1) / divisor;
+    img_resize(out, side, side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) out->pixels[x + y * side] = img_get_pixel(frame, x * divisor, y * divisor);
+    return out;
+}
+
+std::vector<std::string> captures(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame-", 0) == 0) names.push_back(dir + "/" + name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The demo held still (SIGSTOP), the window read back against the last few
+// frames it captured (each is written before it is shown; the last may be
+// half-written): one of them, at the expected scale and offset, black around.
+// A frame mostly black would match at any offset: the scene fills it.
+::testing::AssertionResult shows_a_recent_frame(::Display* x, Window window, int width, int height, e2e::Demo& demo)
+{
+    kill(demo.pid(), SIGSTOP);
+    std::this_thread::sleep_for(150ms);
+    XSync(x, False);
+    const Fit fit = expected_fit(width, height);
+    const std::vector<std::string> names = captures(demo.workdir());
+    long fewest = -1;
+    for (size_t i = names.size(); i > 0 && i + 3 > names.size(); i--) {
+        Image* frame = img_load_pnm(names[i - 1].c_str());
+        if (!frame) continue;
+        const long lit = std::count_if(frame->pixels, frame->pixels + img_pixel_count(frame),
+                                       [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+        if (lit < static_cast<long>(img_pixel_count(frame) / 2)) {
+            img_destroy(&frame);
+            continue;
+        }
+        Image* shown = fit.divisor > 1 ? reduced(frame, fit.divisor) : img_clone(frame);
+        const long differing = e2e::window_differs_from_frame(x, window, static_cast<unsigned>(width),
+                                                              static_cast<unsigned>(height), shown, fit.scale, fit.x,
+                                                              fit.y);
+        img_destroy(&shown);
+        img_destroy(&frame);
+        if (differing >= 0 && (fewest < 0 || differing < fewest)) fewest = differing;
+    }
+    kill(demo.pid(), SIGCONT);
+    if (fewest == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no recent frame at scale " << fit.scale << ", divisor " << fit.divisor
+                                         << ", offset (" << fit.x << ", " << fit.y << "): " << fewest
+                                         << " pixels differ at best (" << names.size() << " captures)";
+}
+
+bool presenting(const std::string& dir, size_t more, std::chrono::milliseconds timeout)
+{
+    const size_t before = e2e::capture_count(dir);
+    return e2e::eventually([&] { return e2e::capture_count(dir) >= before + more; }, timeout);
+}
+
+struct Geometry {
+    int x, y;
+    unsigned width, height, border;
+    bool operator==(const Geometry&) const = default;
+};
+
+Geometry geometry_of(::Display* x, Window window)
+{
+    Geometry g{};
+    Window root;
+    unsigned depth;
+    XGetGeometry(x, window, &root, &g.x, &g.y, &g.width, &g.height, &g.border, &depth);
+    return g;
+}
+
+enum class Given { root_decimal, root_hex, window_id };
+
+struct Case {
+    Given given;
+    int width, height;
+};
+
+std::string case_name(const testing::TestParamInfo<Case>& info)
+{
+    const char* given[] = {"RootDecimal", "RootHex", "WindowId"};
+    return std::string(given[static_cast<int>(info.param.given)]) + "_" + std::to_string(info.param.width) + "x" +
+           std::to_string(info.param.height);
+}
+
+// The demo's command line and environment for the window, as the daemon
+// (or its settings' preview) gives it.
+void saver_command(Given given, Window window, std::vector<std::string>* args, std::vector<std::string>* env)
+{
+    switch (given) {
+    case Given::root_decimal:
+        args->push_back("--root");
+        env->push_back("XSCREENSAVER_WINDOW=" + std::to_string(window));
+        break;
+    case Given::root_hex:
+        args->push_back("--root");
+        env->push_back("XSCREENSAVER_WINDOW=" + hex(window));
+        break;
+    case Given::window_id: args->insert(args->end(), {"--window-id", std::to_string(window)}); break;
+    }
+}
+
+class SaverWindow : public testing::TestWithParam<Case> {
+protected:
+    e2e::Xvfb server{"1280x1024x24"};
+};
+
+}  // namespace
+
+TEST_P(SaverWindow, DrawsIntoTheWindowItIsGivenAndLeavesItAsItIs)
+{
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    ::Display* x = server.connection();
+    const Case c = GetParam();
+    const Window window = make_saver_window(x, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+    const std::set<Window> before = top_levels(x);
+    const Geometry placed = geometry_of(x, window);
+
+    // A scene whose every frame is full; --scene goes with the window given.
+    std::vector<std::string> args = {"--capture", "--scene", "height-field"}, env;
+    saver_command(c.given, window, &args, &env);
+    e2e::Demo demo(server.name(), args, env);
+    // Past the start-up picture and its fade.
+    ASSERT_TRUE(presenting(demo.workdir(), 50, 30s)) << demo.stderr_text();
+
+    EXPECT_EQ(top_levels(x), before) << "a window of its own";
+    EXPECT_TRUE(geometry_of(x, window) == placed) << "the window was moved or resized";
+    int properties = 0;
+    if (Atom* atoms = XListProperties(x, window, &properties)) XFree(atoms);
+    EXPECT_EQ(properties, 0) << "properties set on the window";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes));
+    EXPECT_EQ(attributes.all_event_masks, DAEMON_EVENTS | DEMO_EVENTS) << "events selected beyond size and exposure";
+    EXPECT_TRUE(shows_a_recent_frame(x, window, c.width, c.height, demo));
+
+    // Keys do nothing: Escape would fade out and end, p would pause.
+    for (KeySym key : {XK_Escape, XK_p}) e2e::press_key(x, window, key);
+    EXPECT_TRUE(presenting(demo.workdir(), 40, 20s)) << "the frames stopped after the keys";
+    EXPECT_TRUE(demo.running()) << demo.stderr_text();
+
+    // The daemon's window given another size: the frame follows.
+    const int resized_w = c.width == 520 ? 640 : 520, resized_h = 530;
+    XResizeWindow(x, window, static_cast<unsigned>(resized_w), static_cast<unsigned>(resized_h));
+    XSync(x, False);
+    EXPECT_TRUE(presenting(demo.workdir(), 3, 20s));
+    EXPECT_TRUE(shows_a_recent_frame(x, window, resized_w, resized_h, demo));
+
+    // SIGTERM: no fade, at once, status 0.
+    const size_t shown_before = e2e::capture_count(demo.workdir());
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(demo.pid(), SIGTERM);
+    const e2e::ExitResult result = demo.wait_exit(10s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ASSERT_TRUE(result.exited) << "still running after SIGTERM";
+    EXPECT_EQ(result.status, 0) << demo.stderr_text();
+    EXPECT_LT(took, 500ms);
+    EXPECT_LE(e2e::capture_count(demo.workdir()), shown_before + 2) << "frames after the signal (a fade?)";
+    EXPECT_EQ(demo.stderr_text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSaver, SaverWindow,
+                         testing::Values(Case{Given::root_decimal, 640, 480}, Case{Given::root_hex, 640, 480},
+                                         Case{Given::window_id, 640, 480}, Case{Given::root_decimal, 1000, 300},
+                                         Case{Given::root_hex, 1000, 300}, Case{Given::window_id, 1000, 300},
+                                         Case{Given::root_decimal, 200, 150}, Case{Given::root_hex, 200, 150},
+                                         Case{Given::window_id, 90, 120}),
+                         case_name);
