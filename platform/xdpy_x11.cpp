@@ -317,7 +317,9 @@ void wait_for_put()
 #ifdef QUON_HAVE_XSHM
     if (!x11.put_pending) return;
     XEvent event;
-    while (!XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
+    // A connection lost meanwhile leaves the socket readable and no event
+    // to take: its handler ends the wait.
+    while (x11.put_pending && !XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
         pollfd ready = {ConnectionNumber(x11.connection), POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) {
             // After a round trip the server has done the put, whatever came

@@ -251,3 +251,162 @@ INSTANTIATE_TEST_SUITE_P(ScreenSaver, SaverWindow,
                                          Case{Given::root_decimal, 200, 150}, Case{Given::root_hex, 200, 150},
                                          Case{Given::window_id, 90, 120}),
                          case_name);
+
+namespace {
+
+class Saver : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+        window = make_saver_window(server.connection(), 640, 480);
+    }
+    e2e::Xvfb server;
+    Window window = 0;
+};
+
+size_t lines_in(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// The daemon's other signals end it as SIGTERM does.
+TEST_F(Saver, SigintAndSighupEndItWithStatusZero)
+{
+    for (int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        e2e::Demo demo(server.name(), {"--window-id", hex(window), "--capture"});
+        ASSERT_TRUE(presenting(demo.workdir(), 5, 30s)) << demo.stderr_text();
+        kill(demo.pid(), signal);
+        const e2e::ExitResult result = demo.wait_exit(10s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << demo.stderr_text();
+        EXPECT_EQ(demo.stderr_text(), "");
+    }
+}
+
+// The daemon destroys its window under the demo: one line, status 0.
+TEST_F(Saver, AWindowDestroyedEndsItInOneLineWithStatusZero)
+{
+    e2e::Demo demo(server.name(), {"--root", "--capture"}, {"XSCREENSAVER_WINDOW=" + std::to_string(window)});
+    ASSERT_TRUE(presenting(demo.workdir(), 5, 30s)) << demo.stderr_text();
+    XDestroyWindow(server.connection(), window);
+    XSync(server.connection(), False);
+    const e2e::ExitResult result = demo.wait_exit(10s);
+    ASSERT_TRUE(result.exited) << "still running after its window went";
+    EXPECT_EQ(result.status, 0);
+    const std::string said = demo.stderr_text();
+    EXPECT_EQ(lines_in(said), 1u) << said;
+    EXPECT_NE(said.find("quondemo: the window " + hex(window) + " was destroyed"), std::string::npos) << said;
+}
+
+// The server gone under it: one line, status 1, through the run's own end.
+TEST_F(Saver, ALostConnectionEndsItInOneLineWithStatusOne)
+{
+    e2e::Demo demo(server.name(), {"--window-id", std::to_string(window), "--capture"});
+    ASSERT_TRUE(presenting(demo.workdir(), 5, 30s)) << demo.stderr_text();
+    // The test's own connection dies too: kept to the end.
+    XSetIOErrorHandler([](::Display*) { return 0; });
+    XSetIOErrorExitHandler(server.connection(), [](::Display*, void*) {}, nullptr);
+    server.kill_server();
+    const e2e::ExitResult result = demo.wait_exit(10s);
+    ASSERT_TRUE(result.exited) << "still running without its server";
+    EXPECT_EQ(result.status, 1);
+    const std::string said = demo.stderr_text();
+    EXPECT_EQ(lines_in(said), 1u) << said;
+    EXPECT_NE(said.find("quondemo: lost the connection to the X display"), std::string::npos) << said;
+}
+
+// Where the demo cannot draw: one line naming the window, status 1.
+TEST(SaverRefusal, AWindowItCannotDrawInIsNamedInOneLineWithStatusOne)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    ::Display* x = server.connection();
+    const Window gone = make_saver_window(x, 100, 100);
+    XDestroyWindow(x, gone);
+    XSetWindowAttributes unused{};
+    const Window input_only = XCreateWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, InputOnly,
+                                            CopyFromParent, 0, &unused);
+    XMapWindow(x, input_only);
+    XSync(x, False);
+    e2e::Xvfb colourmapped("640x480x8");
+    ASSERT_TRUE(colourmapped.ok());
+    struct Case {
+        const std::string* display;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {&server.name(), {"--window-id", hex(gone)}, "the window " + hex(gone) + " on the X display"},
+        {&server.name(), {"--window-id", hex(gone)}, "is not there"},
+        {&server.name(), {"--window-id", hex(input_only)}, "is input-only"},
+        {&colourmapped.name(), {"--root"}, "has a visual of depth 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        e2e::Demo demo(*c.display, c.args);
+        const e2e::ExitResult result = demo.wait_exit(20s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        const std::string said = demo.stderr_text();
+        EXPECT_EQ(lines_in(said), 1u) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+// The window's id as the daemon gives it, and the options that belong to
+// the demo's own window: one line and status 2 before anything opens.
+TEST(SaverRefusal, BadIdsAndOptionsOfTheOwnWindowAreRefused)
+{
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string says;
+    } cases[] = {
+        {{"--window-id", "0"}, {}, "bad value '0' for option '--window-id'"},
+        {{"--window-id", "0x"}, {}, "bad value '0x' for option '--window-id'"},
+        {{"--window-id", "12a"}, {}, "bad value '12a' for option '--window-id'"},
+        {{"--window-id", "-5"}, {}, "bad value '-5' for option '--window-id'"},
+        {{"--window-id", "0x100000000"}, {}, "bad value '0x100000000' for option '--window-id'"},
+        {{"--root"}, {"XSCREENSAVER_WINDOW=junk"}, "XSCREENSAVER_WINDOW holds 'junk', not a window id (decimal or 0x hexadecimal)"},
+        {{"--root", "--window-id", "5"}, {}, "--root and --window-id exclude each other"},
+        {{"--root", "--zoom", "2"}, {}, "--zoom goes with the demo's own window, not --root or --window-id"},
+        {{"--window-id", "7", "--fullscreen"}, {}, "--fullscreen goes with the demo's own window, not --root or --window-id"},
+        {{"--root", "--record", "x.mkv"}, {}, "--record goes with the demo's own window, not --root or --window-id"},
+        {{"--root", "--render", "x.mkv", "--frames", "3"}, {}, "--render goes with the demo's own window, not --root or --window-id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        e2e::Demo demo(":987", c.args, c.env);
+        const e2e::ExitResult result = demo.wait_exit(20s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(demo.stderr_text(), "quondemo: " + c.says + "\nTry 'quondemo --help'.\n");
+    }
+}
+
+// Started by the daemon unasked, the demo is silent; --sound asks for the
+// device as in its own window.
+TEST_F(Saver, PlaysNoSoundUnlessAsked)
+{
+    if (access(e2e::AOSS, R_OK) != 0) GTEST_SKIP() << "alsa-oss (libaoss.so) is not installed";
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        const std::string dir = e2e::make_temp_dir();
+        const std::string raw = dir + "/dsp.raw";
+        std::vector<std::string> args = {"--window-id", std::to_string(window), "--capture"};
+        if (asked) args.insert(args.end(), {"--sound", "auto"});
+        e2e::Demo demo(server.name(), args, e2e::aoss_environment(dir, raw), dir);
+        ASSERT_TRUE(presenting(dir, 60, 30s)) << demo.stderr_text();
+        kill(demo.pid(), SIGTERM);
+        ASSERT_TRUE(demo.wait_exit(10s).exited);
+        std::error_code none;
+        const auto written = std::filesystem::exists(raw) ? std::filesystem::file_size(raw, none) : 0;
+        if (asked) {
+            EXPECT_EQ(demo.stdout_text().rfind("Sound: opening /dev/dsp\n", 0), 0u) << demo.stdout_text();
+            EXPECT_GT(written, 0u);
+        } else {
+            EXPECT_EQ(demo.stdout_text(), "");
+            EXPECT_EQ(written, 0u);
+        }
+        std::filesystem::remove_all(dir, none);
+    }
+}
