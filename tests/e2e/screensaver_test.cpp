@@ -6,7 +6,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -409,4 +411,116 @@ TEST_F(Saver, PlaysNoSoundUnlessAsked)
         }
         std::filesystem::remove_all(dir, none);
     }
+}
+
+namespace {
+
+// What the daemon's settings read of the installed description: its name,
+// its command, and every argument it may add, one per line ("name\tvalue").
+std::vector<std::string> settings_entries(const std::string& scratch)
+{
+    const std::string script = scratch + "/read.py";
+    std::ofstream(script) << "import sys, xml.etree.ElementTree as tree\n"
+                             "root = tree.parse(sys.argv[1]).getroot()\n"
+                             "print('element\\t' + root.tag)\n"
+                             "print('name\\t' + root.get('name', ''))\n"
+                             "for e in root.iter():\n"
+                             "    for key in ('arg', 'arg-set'):\n"
+                             "        if e.get(key) is not None: print(e.tag + '\\t' + e.get(key))\n"
+                             "print('description\\t' + str(root.find('_description') is not None))\n";
+    const std::string out = scratch + "/entries.txt", err = scratch + "/err.txt";
+    const int status = std::system(("/usr/bin/python3 '" + script + "' '" + QUON_SOURCE_DIR +
+                                    "/data/quondemo.xml' >'" + out + "' 2>'" + err + "'")
+                                       .c_str());
+    std::vector<std::string> entries;
+    if (status != 0) {
+        entries.push_back("refused\t" + e2e::read_file(err));
+        return entries;
+    }
+    std::istringstream lines(e2e::read_file(out));
+    for (std::string line; std::getline(lines, line);) entries.push_back(line);
+    return entries;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+// The description is well formed, in the shipped configs' form, offers
+// every scene, and the program takes every option it names.
+TEST(SaverSettings, TheDescriptionIsWellFormedAndEveryOptionItNamesIsAccepted)
+{
+    const std::string scratch = e2e::make_temp_dir();
+    ASSERT_EQ(std::system(("/usr/bin/python3 --version >'" + scratch + "/v.txt' 2>&1").c_str()), 0);
+    ASSERT_EQ(e2e::read_file(scratch + "/v.txt").rfind("Python 3.", 0), 0u) << "not Debian's python3";
+    const std::vector<std::string> entries = settings_entries(scratch);
+    ASSERT_FALSE(entries.empty());
+    ASSERT_NE(entries[0].rfind("refused", 0), 0u) << entries[0];
+    EXPECT_EQ(entries[0], "element\tscreensaver");
+    EXPECT_EQ(entries[1], "name\tquondemo");
+    EXPECT_EQ(entries.back(), "description\tTrue");
+
+    std::vector<std::string> command;
+    std::set<std::string> scenes;
+    std::vector<std::vector<std::string>> choices;
+    for (const std::string& entry : entries) {
+        const size_t tab = entry.find('\t');
+        const std::string kind = entry.substr(0, tab), value = entry.substr(tab + 1);
+        if (kind == "command") command = words(value);
+        if (kind == "option" || kind == "boolean") choices.push_back(words(value));
+        if (kind == "option" && words(value).size() == 2 && words(value)[0] == "--scene") scenes.insert(words(value)[1]);
+    }
+    EXPECT_EQ(command, std::vector<std::string>{"--root"});
+
+    // Every scene of the program's own list is offered.
+    e2e::Demo lister(":987", {"--list-scenes"});
+    ASSERT_TRUE(lister.wait_exit(20s).exited);
+    std::set<std::string> listed;
+    std::istringstream lines(lister.stdout_text());
+    for (std::string line; std::getline(lines, line);) listed.insert(words(line).at(0));
+    EXPECT_EQ(scenes, listed);
+
+    // Each choice with the command: past the command line and the scene
+    // names, the run fails only at the display nobody serves (status 1).
+    for (const std::vector<std::string>& choice : choices) {
+        std::vector<std::string> args = command;
+        args.insert(args.end(), choice.begin(), choice.end());
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        e2e::Demo demo(":987", args);
+        const e2e::ExitResult result = demo.wait_exit(20s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1) << demo.stderr_text();
+        EXPECT_NE(demo.stderr_text().find("cannot open the X display \":987\""), std::string::npos)
+            << demo.stderr_text();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
+// The schedule and the frames in the window given are the demo's own: the
+// same frames, one for one, as the scene shows in its own window.
+TEST_F(Saver, ShowsTheSceneFramesOfItsOwnWindow)
+{
+    constexpr size_t FRAMES = 80;
+    std::vector<std::string> runs[2];
+    for (int given = 0; given < 2; given++) {
+        std::vector<std::string> args = {"--capture", "--scene", "finite-state"};
+        if (given) args.insert(args.end(), {"--window-id", std::to_string(window)});
+        e2e::Demo demo(server.name(), args);
+        ASSERT_TRUE(e2e::eventually([&] { return e2e::capture_count(demo.workdir()) > FRAMES; }, 60s))
+            << demo.stderr_text();
+        kill(demo.pid(), SIGSTOP);
+        const std::vector<std::string> names = captures(demo.workdir());
+        for (size_t i = 0; i < FRAMES; i++) runs[given].push_back(e2e::read_file(names[i]));
+        kill(demo.pid(), SIGKILL);
+    }
+    for (size_t i = 0; i < FRAMES; i++) ASSERT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i + 1 << " differs";
 }
