@@ -92,7 +92,8 @@ int root_depth() { return x11.connection ? DefaultDepth(x11.connection, 0) : 24;
 // A lost connection cannot be ridden out: every later call would fail. Say so
 // in one line and end, rather than Xlib's several lines or a spin on a dead
 // socket. The exit handlers run (a recording is finished), as they do after
-// Xlib's own handler.
+// Xlib's own handler. A screen saver's run ends through its frame loop
+// instead: Xlib then returns from every call.
 int connection_lost(XDisplay* connection)
 {
     static bool said = false;
@@ -100,7 +101,7 @@ int connection_lost(XDisplay* connection)
     said = true;
     std::fflush(stdout);
     if (!x11.given) std::exit(1);
-    return 0;   // the exit handler ends a screen saver's run through its frame loop
+    return 0;   // on to given_connection_lost
 }
 
 // A given window gone: drawing stops, and the driver ends the run at its
@@ -116,7 +117,7 @@ void lose_given_window(XdpyLoss why)
     if (x11.given_window_lost) x11.given_window_lost(why);
 }
 
-// Xlib returns from every call on the dead connection once this returns.
+// Xlib's exit handler, for a screen saver's run.
 void given_connection_lost(XDisplay*, void*) { lose_given_window(XdpyLoss::connection_lost); }
 
 // A refused request (the window shrunk by the user under a put, say) costs
@@ -536,8 +537,9 @@ bool open_given(const XdpyConfig& config)
     take_pixel_layout();
     x11.gc = XCreateGC(x11.connection, x11.window, 0, nullptr);
     XSetForeground(x11.connection, x11.gc, 0);   // black in every TrueColor layout: the border
-    x11.placement = {0, 0, 0};                   // none yet: the first frame fills the border
+    x11.placement = {1, 0, 0};
     x11.divisor = 1;
+    x11.given_width = x11.given_height = 0;     // the first frame fills the border
     x11.shm_usable = shm_allowed();
     x11.window_state_stale = false;
     return true;
