@@ -87,6 +87,8 @@ static SoundDevice* demo_open_sound(const DemoOptions& options)
     xsnd_set_clock(nullptr, xdpy_sleep);
     if (options.render) return xsnd_open_silent(SilentPace::at_once);
     if (options.sound == SoundWay::held) return xsnd_open_silent(SilentPace::none);
+    // A screen saver is silent unless asked: the daemon starts it unasked.
+    if (options_in_given_window(options) && !options.sound_given) return xsnd_open_silent(SilentPace::device);
     const bool oss = options.sound == SoundWay::oss || options.sound == SoundWay::automatic;
     const bool alsa = options.sound == SoundWay::alsa || options.sound == SoundWay::automatic;
     SoundDevice* device = oss || alsa ? xsnd_open_device(oss, alsa, options.alsa_device) : nullptr;
@@ -112,8 +114,15 @@ void demo_start_window(const DemoOptions& options)
     // icon, the sprite and the scenes.
     pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
     ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
-    const XdpyConfig window = {DEMO_WIDTH, DEMO_HEIGHT, options.zoom, options.fullscreen, options.capture,
-                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}}};
+    const XdpyConfig window = {DEMO_WIDTH,
+                               DEMO_HEIGHT,
+                               options.zoom,
+                               options.fullscreen,
+                               options.capture,
+                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}},
+                               options_in_given_window(options),
+                               options.window_id,
+                               frame_road_display_lost};
     display = xdpy_open(window);
     if (!display) {
         std::fprintf(stderr, "quondemo: cannot open the X display \"%s\"; is an X server running and DISPLAY set?\n",

@@ -31,6 +31,11 @@ int64_t expected_frames = 0;     // what the progress line counts towards
 FrameKind last_kind = FrameKind::back_to_back;
 const Image* on_screen = nullptr;   // the last picture shown (without the overlay), for `s`
 
+// A screen saver's run: the daemon's signal or the window's loss ends it.
+bool in_given_window = false;
+bool display_lost = false;
+XdpyLoss display_loss = XdpyLoss::window_destroyed;
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point render_started, progress_shown;
 bool progress_on_terminal = false;
@@ -116,6 +121,12 @@ void obey_stop_signal()
     if (stop_signal && !run_stopping()) request_stop();
 }
 
+// The daemon stops its screen saver when the user comes back: no fade.
+void obey_given_window_ends()
+{
+    if (in_given_window && (stop_signal || display_lost) && !run_stopping()) request_stop();
+}
+
 // A failed write ends a render; the live demo goes on without its recording.
 void on_failure()
 {
@@ -134,6 +145,10 @@ bool frame_road_open(const DemoOptions& options)
     if (options.frames && options.passes) return refuse("--frames and --passes exclude each other");
     if (!options.render && (options.frames || options.passes)) return refuse("--frames and --passes go with --render");
     recording_path = options.record ? options.record : options.render;
+    if (options_in_given_window(options)) {
+        in_given_window = true;
+        watch_stop_signals();
+    }
     if (!recording_path && options.overwrite) return refuse("--overwrite goes with --record or --render");
     if (!recording_path && options.fps) return refuse("--fps goes with --record or --render");
     if (!recording_path) return true;
@@ -171,6 +186,7 @@ bool frame_road_open(const DemoOptions& options)
 
 void frame_road_show(const Image* picture, FrameKind kind)
 {
+    obey_given_window_ends();
     if (run_stopping()) return;
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
@@ -206,6 +222,13 @@ void frame_road_sound(SoundBlock block)
 void frame_road_obey_signals()
 {
     if (recorder) obey_stop_signal();
+    obey_given_window_ends();
+}
+
+void frame_road_display_lost(XdpyLoss why)
+{
+    display_lost = true;
+    display_loss = why;
 }
 
 void frame_road_screenshot()
@@ -218,7 +241,8 @@ void frame_road_screenshot()
 
 int frame_road_finish()
 {
-    if (!recorder) return 0;   // none asked for, or a live one that failed and was finished then
+    // None asked for, or a live one that failed and was finished then.
+    if (!recorder) return display_lost && display_loss == XdpyLoss::connection_lost ? 1 : 0;
     if (!recorder_failed(recorder)) show_progress(true);
     RecorderSummary summary = {};
     const bool whole = recorder_finish(&recorder, &summary);

@@ -19,6 +19,8 @@
 #include "driver/options.h"
 #include "image/img.h"
 
+enum class XdpyLoss;   // platform/xdpy.h
+
 enum class FrameKind : uint8_t {
     counted,        // a frame of a scene's loop; its block follows
     back_to_back,   // shown between loops (start-up picture, fades): no block
@@ -48,6 +50,12 @@ void frame_road_show_again();
 // The paused demo's poll: a signal during a recording stops the run there
 // too.
 void frame_road_obey_signals();
+
+// A run in a window it is given (a screen saver's) ends at once, without a
+// fade and with status 0, on SIGTERM, SIGINT or SIGHUP and when the window
+// is destroyed; with status 1 when the connection is lost. The display
+// tells the road of the loss here; the next picture shown stops the run.
+void frame_road_display_lost(XdpyLoss why);
 
 // The key `s`: the picture on screen into quon-NNNNN.png, said on standard
 // output. The picture stays whole until the frame close has obeyed its key.

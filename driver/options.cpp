@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "audio/xsnd.h"
 #include "driver/keys.h"
@@ -59,6 +60,22 @@ bool read_frames(DemoOptions* o, const char* v) { return read_count(v, 1, INT64_
 
 bool read_passes(DemoOptions* o, const char* v) { return read_int32(v, 1, INT32_MAX, &o->passes); }
 
+// An X window id as screen saver daemons write it: decimal, or hexadecimal
+// after 0x. None (0) is no window.
+bool read_window_id(const char* text, unsigned long* out)
+{
+    if (!text) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text + (hex ? 2 : 0);
+    if (!*digits || std::strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != std::strlen(digits))
+        return false;
+    errno = 0;
+    const unsigned long long n = std::strtoull(digits, nullptr, hex ? 16 : 10);
+    if (errno != 0 || n == 0 || n > 0xFFFFFFFFu) return false;
+    *out = static_cast<unsigned long>(n);
+    return true;
+}
+
 bool read_text(const char* v, const char** out)
 {
     if (!v || !*v) return false;
@@ -83,6 +100,10 @@ const OptionEntry OPTION_TABLE[] = {
      [](DemoOptions* o, const char* v) { return read_text(v, &o->render); }},
     {"frames", "N", "--render: N presented frames", read_frames},
     {"passes", "N", "--render: N whole passes of the scene schedule", read_passes},
+    {"root", nullptr, "draw into the screen saver's window (XSCREENSAVER_WINDOW), or the root window when there is none",
+     [](DemoOptions* o, const char*) { return o->root = true; }},
+    {"window-id", "N", "draw into the X window N (decimal or 0x hexadecimal) as a screen saver",
+     [](DemoOptions* o, const char* v) { return read_window_id(v, &o->window_id); }},
     {"scene", "NAMES", "play only these scenes (comma-separated, as --list-scenes names them), in this order, round "
                        "and round; the sort between them only where named",
      [](DemoOptions* o, const char* v) { return read_text(v, &o->scenes); }},
@@ -125,7 +146,9 @@ const char* const HELP_REST =
     "  quon-NNNNN.png       a screenshot of the window, key s\n"
     "\n"
     "Exit status:\n"
-    "  0  after Escape or after the window was closed, or a finished render\n"
+    "  0  after Escape or after the window was closed, or a finished render; with\n"
+    "     --root or --window-id also after SIGTERM, SIGINT or SIGHUP (no fade) and\n"
+    "     when the window given is destroyed\n"
     "  1  the X display cannot be opened or is lost, its visual is refused (not\n"
     "     TrueColor of 16 or 32 bits), another client destroyed the window, or\n"
     "     the file of --render could not be written whole (a full disk)\n"
@@ -138,6 +161,7 @@ const char* const HELP_REST =
     "\n"
     "Environment:\n"
     "  DISPLAY  the X display to open\n"
+    "  XSCREENSAVER_WINDOW  with --root, the window to draw into\n"
     "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n";
 
 // Words of `text` in lines of at most 79 columns, the first one already
@@ -161,6 +185,21 @@ void print_wrapped(FILE* out, const char* text, int indent)
         while (*word == ' ') word++;
     }
     std::fputc('\n', out);
+}
+
+// The window a screen saver gives: the daemon names it in the environment
+// for --root. The window is not ours to size, fill or record.
+bool take_given_window(DemoOptions* o)
+{
+    if (!options_in_given_window(*o)) return true;
+    if (o->root && o->window_id) return options_refuse("--root and --window-id exclude each other");
+    for (const auto& [given, name] : {std::pair{o->record != nullptr, "--record"}, {o->render != nullptr, "--render"},
+                                      {o->fullscreen, "--fullscreen"}, {o->zoom_given, "--zoom"}})
+        if (given) return options_refuse("%s goes with the demo's own window, not --root or --window-id", name);
+    const char* named = o->root ? std::getenv("XSCREENSAVER_WINDOW") : nullptr;
+    if (named && *named && !read_window_id(named, &o->window_id))
+        return options_refuse("XSCREENSAVER_WINDOW holds '%s', not a window id (decimal or 0x hexadecimal)", named);
+    return true;
 }
 
 }  // namespace
@@ -200,7 +239,7 @@ bool options_parse(int argc, char** argv, DemoOptions* options)
         if (!entry->read(options, value))
             return options_refuse("bad value '%s' for option '--%s'", value ? value : "", entry->name);
     }
-    return true;
+    return take_given_window(options);
 }
 
 bool options_refuse(const char* format, ...)

@@ -31,6 +31,10 @@ struct DemoOptions {
     bool zoom_given, sound_given, alsa_device_given;   // said on the command line
     bool capture;              // every presented frame to frame-%05d.ppm
     const char* scenes;        // --scene NAME[,NAME...]: only these, in this order
+    // A screen saver's window to draw into instead of our own: --root (the
+    // window of XSCREENSAVER_WINDOW, else the root window) or --window-id N.
+    bool root;
+    unsigned long window_id;   // 0 with --root: the root window
     bool list_scenes;          // --list-scenes
     bool help;
     bool version;
@@ -47,11 +51,15 @@ struct OptionEntry {
 extern const OptionEntry OPTION_TABLE[];
 extern const size_t OPTION_COUNT;
 
+// Whether the demo draws into a window it is given (a screen saver's).
+inline bool options_in_given_window(const DemoOptions& o) { return o.root || o.window_id; }
+
 // The options a run without arguments has.
 DemoOptions options_defaults();
 
 // Fills `options` from argv. A bad option or value prints one line naming
 // it and "Try 'quondemo --help'." on standard error and returns false.
+// --root reads XSCREENSAVER_WINDOW here.
 bool options_parse(int argc, char** argv, DemoOptions* options);
 
 // A refused command line: "quondemo: " and the formatted line, then

@@ -46,6 +46,10 @@ struct XdpyIconPart {
     int32_t side;
 };
 
+// How a window given to draw into went away under the demo: destroyed by
+// its owner, or with the connection to the server.
+enum class XdpyLoss { window_destroyed, connection_lost };
+
 // What the display must be, given at open.
 struct XdpyConfig {
     int32_t width;            // the frames' size: the window is width x height at zoom 1
@@ -54,6 +58,11 @@ struct XdpyConfig {
     bool fullscreen;          // start in fullscreen
     bool capture;             // every presented frame to frame-%05d.ppm
     XdpyIconPart icon[2];     // the window icon's sizes, smallest first
+    // A window of another client to draw into (a screen saver's) instead of
+    // one of our own: see "A given window" below.
+    bool into_given_window;
+    unsigned long given_window;        // its id; 0: the default screen's root window
+    void (*given_window_lost)(XdpyLoss why);   // told once, after the one line; may be null
 };
 
 Display* xdpy_open(const XdpyConfig& config);
@@ -73,6 +82,18 @@ void xdpy_close(Display** display);
 bool xdpy_is_display(const Display* display);
 bool xdpy_same_display(const Display* a, const Display* b);
 const char* xdpy_name(const Display* display);
+
+// A given window (X only): the frame at the largest integer scale that fits
+// (up to XDPY_MAX_ZOOM), centred on black, following the window's size; a
+// window smaller than the frame shows it whole, every Nth pixel for the
+// smallest whole N that fits. The window is drawn into and nothing else:
+// its visual and depth are taken as they are (another visual than the
+// display's own TrueColor ones, or an input-only window: one line and exit
+// 1 at the open, as for a window that is not there), no property, size,
+// cursor or background of it is changed, and only its structure and
+// exposure events are selected: no keys, no buttons. When it is destroyed
+// or the connection is lost, one line says so, the record stays, nothing
+// more is drawn, and given_window_lost is told.
 
 // The display name that xdpy_open tries (DISPLAY or Xlib's default), for the
 // message shown when no server answers.

@@ -1,7 +1,8 @@
 // The display on an X server: the window, its properties for the desktop,
 // zoom and fullscreen, the frame's road into the window, through shared
 // memory (MIT-SHM) where the server allows it, else through the socket, and
-// the window's key and pointer events.
+// the window's key and pointer events. Or, for a screen saver, a window of
+// another client that the frames are drawn into and that is left as it is.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,14 @@ struct X11State {
     // recorded here instead of reported.
     bool catching;
     int caught;
+    // A window given to draw into (a screen saver's): not ours to change.
+    bool given;
+    bool given_lost;                   // destroyed, or the connection lost: nothing more is drawn
+    int given_width;                   // the window's size when its border was last filled
+    int given_height;
+    void (*given_window_lost)(XdpyLoss why);
+    int32_t divisor = 1;               // of a frame larger than the given window: every Nth pixel
+    Image* reduced;                    // the frame reduced so
 };
 
 X11State x11;
@@ -83,13 +92,33 @@ int root_depth() { return x11.connection ? DefaultDepth(x11.connection, 0) : 24;
 // A lost connection cannot be ridden out: every later call would fail. Say so
 // in one line and end, rather than Xlib's several lines or a spin on a dead
 // socket. The exit handlers run (a recording is finished), as they do after
-// Xlib's own handler.
+// Xlib's own handler. A screen saver's run ends through its frame loop
+// instead: Xlib then returns from every call.
 int connection_lost(XDisplay* connection)
 {
-    std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
+    said = true;
     std::fflush(stdout);
-    std::exit(1);
+    if (!x11.given) std::exit(1);
+    return 0;   // on to given_connection_lost
 }
+
+// A given window gone: drawing stops, and the driver ends the run at its
+// next frame.
+void lose_given_window(XdpyLoss why)
+{
+    if (x11.given_lost) return;
+    x11.given_lost = true;
+    if (why == XdpyLoss::window_destroyed)
+        std::fprintf(stderr, "quondemo: the window 0x%lx was destroyed; the demo ends\n", x11.window);
+    x11.window = 0;
+    x11.put_pending = false;   // no completion comes any more
+    if (x11.given_window_lost) x11.given_window_lost(why);
+}
+
+// Xlib's exit handler, for a screen saver's run.
+void given_connection_lost(XDisplay*, void*) { lose_given_window(XdpyLoss::connection_lost); }
 
 // A refused request (the window shrunk by the user under a put, say) costs
 // one frame, not the program: Xlib's default handler would end it. Only a
@@ -103,6 +132,10 @@ int request_refused(XDisplay*, XErrorEvent* error)
     }
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) && x11.window &&
         error->resourceid == x11.window) {
+        if (x11.given) {
+            lose_given_window(XdpyLoss::window_destroyed);
+            return 0;
+        }
         std::fprintf(stderr, "quondemo: the window was destroyed by another X client\n");
         std::fflush(stdout);
         std::exit(1);
@@ -135,10 +168,12 @@ void take_pixel_layout()
             why = "channel masks it cannot use";
     }
     if (!why) return;
+    char whose[64] = "";
+    if (x11.given) std::snprintf(whose, sizeof whose, "window 0x%lx on the ", x11.window);
     std::fprintf(stderr,
-                 "quondemo: the X display \"%s\" has a visual of depth %d, %d bits per pixel, %s; "
+                 "quondemo: the %sX display \"%s\" has a visual of depth %d, %d bits per pixel, %s; "
                  "quondemo shows its frames on TrueColor visuals of 16 or 32 bits per pixel only\n",
-                 DisplayString(x11.connection), x11.depth, bits_per_pixel, why);
+                 whose, DisplayString(x11.connection), x11.depth, bits_per_pixel, why);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -283,7 +318,9 @@ void wait_for_put()
 #ifdef QUON_HAVE_XSHM
     if (!x11.put_pending) return;
     XEvent event;
-    while (!XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
+    // A connection lost meanwhile leaves the socket readable and no event
+    // to take: its handler ends the wait.
+    while (x11.put_pending && !XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
         pollfd ready = {ConnectionNumber(x11.connection), POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) {
             // After a round trip the server has done the put, whatever came
@@ -323,7 +360,10 @@ bool events_waiting()
 void take_structure_events()
 {
     XEvent event;
-    while (XCheckWindowEvent(x11.connection, x11.window, StructureNotifyMask, &event)) x11.window_state_stale = true;
+    while (x11.window && XCheckWindowEvent(x11.connection, x11.window, StructureNotifyMask, &event)) {
+        x11.window_state_stale = true;
+        if (event.type == DestroyNotify && x11.given) lose_given_window(XdpyLoss::window_destroyed);
+    }
 }
 
 // The window's size and whether it is viewable, asked of the server (a
@@ -441,12 +481,159 @@ Placement place(const Image* frame)
             std::max(0, (x11.attributes.height - frame->height * scale) / 2)};
 }
 
+// The frame into the transfer image (sized for it at the placement's
+// scale) and on into the window.
+void put_frame(const Image* frame, const Placement& placement)
+{
+    const unsigned width = static_cast<unsigned>(x11.transfer->width);
+    const unsigned height = static_cast<unsigned>(x11.transfer->height);
+    XFlush(x11.connection);
+    wait_for_put();
+    pixcopy_frame(frame, &x11.layout, placement.scale, reinterpret_cast<uint8_t*>(x11.transfer->data),
+                  static_cast<size_t>(x11.transfer->bytes_per_line));
+#ifdef QUON_HAVE_XSHM
+    if (x11.transfer_in_shm) {
+        XShmPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height,
+                     True);
+        x11.put_pending = true;
+        XFlush(x11.connection);
+        return;
+    }
+#endif
+    XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height);
+    XFlush(x11.connection);
+}
+
+// --- A window given to draw into (a screen saver's) -----------------------
+
+[[noreturn]] void refuse_given(const char* what)
+{
+    std::fprintf(stderr, "quondemo: the window 0x%lx on the X display \"%s\" %s\n", x11.window,
+                 DisplayString(x11.connection), what);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// Another client's window: checked, its visual taken as it is, and only its
+// structure and exposures selected (a second client asking for its buttons
+// would be refused: the daemon has them).
+bool open_given(const XdpyConfig& config)
+{
+    x11.given_window_lost = config.given_window_lost;
+    x11.given_lost = false;
+    x11.window = config.given_window ? config.given_window : x11.root;
+    // Selected before its size is read, no resize goes unseen.
+    XSync(x11.connection, False);
+    x11.catching = true;
+    x11.caught = 0;
+    XSelectInput(x11.connection, x11.window, StructureNotifyMask | ExposureMask);
+    const Status found = XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
+    XSync(x11.connection, False);
+    x11.catching = false;
+    if (!found || x11.caught) refuse_given("is not there");
+    if (x11.attributes.c_class == InputOnly) refuse_given("is input-only: nothing can be drawn in it");
+    x11.visual = x11.attributes.visual;
+    x11.depth = x11.attributes.depth;
+    take_pixel_layout();
+    x11.gc = XCreateGC(x11.connection, x11.window, 0, nullptr);
+    XSetForeground(x11.connection, x11.gc, 0);   // black in every TrueColor layout: the border
+    x11.placement = {1, 0, 0};
+    x11.divisor = 1;
+    x11.given_width = x11.given_height = 0;     // the first frame fills the border
+    x11.shm_usable = shm_allowed();
+    x11.window_state_stale = false;
+    return true;
+}
+
+void given_record(Display* record)
+{
+    record->depth = x11.depth;
+    record->width = x11.attributes.width;
+    record->height = x11.attributes.height;
+}
+
+// The largest scale that fits, centred; in a window smaller than the frame,
+// the smallest divisor that fits the whole frame.
+Placement place_given(const Image* frame, int32_t* divisor)
+{
+    const int32_t w = std::max(x11.attributes.width, 1), h = std::max(x11.attributes.height, 1);
+    const int32_t fw = std::max(frame->width, 1), fh = std::max(frame->height, 1);
+    const int32_t fit = std::min(w / fw, h / fh);
+    const int32_t scale = std::clamp(fit, 1, XDPY_MAX_ZOOM);
+    *divisor = fit >= 1 ? 1 : std::max((fw + w - 1) / w, (fh + h - 1) / h);
+    const int32_t shown_w = (fw + *divisor - 1) / *divisor * scale, shown_h = (fh + *divisor - 1) / *divisor * scale;
+    return {scale, (w - shown_w) / 2, (h - shown_h) / 2};
+}
+
+// Every Nth pixel of every Nth row, from the first: the whole frame.
+const Image* reduce(const Image* frame, int32_t divisor)
+{
+    if (!x11.reduced) x11.reduced = img_new();
+    if (!x11.reduced) return nullptr;
+    const int32_t w = (frame->width + divisor - 1) / divisor, h = (frame->height + divisor - 1) / divisor;
+    if (x11.reduced->width != w || x11.reduced->height != h) img_resize(x11.reduced, w, h);
+    if (!x11.reduced->pixels) return nullptr;
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++)
+            x11.reduced->pixels[x + y * w] = frame->pixels[x * divisor + y * divisor * frame->width];
+    return x11.reduced;
+}
+
+// Black around the frame: the window's own background is the daemon's.
+void fill_given_border()
+{
+    const int w = x11.attributes.width, h = x11.attributes.height;
+    const int x0 = x11.placement.x, y0 = x11.placement.y;
+    const int fw = x11.transfer->width, fh = x11.transfer->height;
+    const int boxes[4][4] = {{0, 0, w, y0}, {0, y0 + fh, w, h - y0 - fh}, {0, y0, x0, fh}, {x0 + fw, y0, w - x0 - fw, fh}};
+    for (const auto& box : boxes)
+        if (box[2] > 0 && box[3] > 0)
+            XFillRectangle(x11.connection, x11.window, x11.gc, box[0], box[1], static_cast<unsigned>(box[2]),
+                           static_cast<unsigned>(box[3]));
+    x11.given_width = w;
+    x11.given_height = h;
+}
+
+void show_given(const Image* frame)
+{
+    if (x11.given_lost) return;
+    take_window_state();
+    if (x11.given_lost || x11.attributes.map_state != IsViewable) return;
+    int32_t divisor = 1;
+    const Placement placement = place_given(frame, &divisor);
+    const Image* shown = divisor > 1 ? reduce(frame, divisor) : frame;
+    if (!shown) {
+        xdpy_error();
+        return;
+    }
+    const unsigned width = static_cast<unsigned>(shown->width * placement.scale);
+    const unsigned height = static_cast<unsigned>(shown->height * placement.scale);
+    if (x11.transfer && (static_cast<unsigned>(x11.transfer->width) != width ||
+                         static_cast<unsigned>(x11.transfer->height) != height))
+        drop_transfer();
+    const bool moved = !x11.transfer || placement.scale != x11.placement.scale || placement.x != x11.placement.x ||
+                       placement.y != x11.placement.y || x11.attributes.width != x11.given_width ||
+                       x11.attributes.height != x11.given_height;
+    if (!x11.transfer && !make_transfer(width, height)) {
+        xdpy_error();
+        return;
+    }
+    x11.placement = placement;
+    x11.divisor = divisor;
+    if (moved) fill_given_border();
+    put_frame(shown, placement);
+}
+
+// --- The demo's own window -------------------------------------------------
+
 bool x11_open(Display*, const XdpyConfig& config)
 {
+    x11.given = config.into_given_window;
     if (!x11.connection) {
         x11.connection = XOpenDisplay(nullptr);
         if (!x11.connection) return false;
         XSetIOErrorHandler(connection_lost);
+        if (x11.given) XSetIOErrorExitHandler(x11.connection, given_connection_lost, nullptr);
         XSetErrorHandler(request_refused);
         // Room for a whole frame in the socket: a put of 256 KiB then goes out
         // in one write instead of waiting half-way for the server to read
@@ -457,6 +644,7 @@ bool x11_open(Display*, const XdpyConfig& config)
     }
     x11.screen = DefaultScreen(x11.connection);
     x11.root = RootWindow(x11.connection, x11.screen);
+    if (x11.given) return open_given(config);
     x11.zoom = std::clamp(config.zoom, 1, XDPY_MAX_ZOOM);
     // A window larger than the screen would be mostly off it.
     const int32_t fits = std::max(1, std::min(DisplayWidth(x11.connection, x11.screen),
@@ -505,6 +693,7 @@ bool x11_open(Display*, const XdpyConfig& config)
 
 void x11_resize(Display* record, int32_t width, int32_t height)
 {
+    if (x11.given) return given_record(record);
     if (!x11.connection || !x11.window) {
         xdpy_error();
         return;
@@ -531,6 +720,7 @@ void x11_resize(Display* record, int32_t width, int32_t height)
 // manager sets the size.
 void x11_fit(Display* record, const Image* frame)
 {
+    if (x11.given) return given_record(record);
     if (x11.fullscreen) return;
     const int32_t w = frame->width * x11.zoom;
     const int32_t h = frame->height * x11.zoom;
@@ -561,6 +751,7 @@ void x11_fit(Display* record, const Image* frame)
 
 void x11_show(Display*, const Image* frame)
 {
+    if (x11.given) return show_given(frame);
     take_window_state();
     if (x11.attributes.map_state != IsViewable) return;
 
@@ -584,21 +775,7 @@ void x11_show(Display*, const Image* frame)
         xdpy_error();
         return;
     }
-    XFlush(x11.connection);
-    wait_for_put();
-    pixcopy_frame(frame, &x11.layout, placement.scale, reinterpret_cast<uint8_t*>(x11.transfer->data),
-                  static_cast<size_t>(x11.transfer->bytes_per_line));
-#ifdef QUON_HAVE_XSHM
-    if (x11.transfer_in_shm) {
-        XShmPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height,
-                     True);
-        x11.put_pending = true;
-        XFlush(x11.connection);
-        return;
-    }
-#endif
-    XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, placement.x, placement.y, width, height);
-    XFlush(x11.connection);
+    put_frame(frame, placement);
 }
 
 void x11_close() { x11.window = 0; }
@@ -611,6 +788,7 @@ int32_t x11_zoom() { return x11.zoom; }
 
 void x11_set_fullscreen(bool on)
 {
+    if (x11.given) return;   // the daemon sizes its window
     if (!x11.connection || !x11.window) {
         x11.fullscreen = on;   // the start state, taken by the open
         return;
@@ -631,8 +809,8 @@ void x11_to_frame(int32_t* x, int32_t* y)
     const Placement& p = x11.placement;
     // Rounded down, so that the border's last pixel is -1, not 0.
     auto down = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    *x = down(*x - p.x, p.scale);
-    *y = down(*y - p.y, p.scale);
+    *x = down(*x - p.x, p.scale) * x11.divisor;
+    *y = down(*y - p.y, p.scale) * x11.divisor;
 }
 
 bool x11_close_requested()
@@ -659,6 +837,7 @@ void repaint_exposed()
     bool exposed = false;
     while (XCheckTypedWindowEvent(x11.connection, x11.window, Expose, &event)) exposed = true;
     if (!exposed || !x11.transfer) return;
+    if (x11.given) fill_given_border();   // its background need not be black
     wait_for_put();
     XPutImage(x11.connection, x11.window, x11.gc, x11.transfer, 0, 0, x11.placement.x, x11.placement.y,
               static_cast<unsigned>(x11.transfer->width), static_cast<unsigned>(x11.transfer->height));
@@ -708,7 +887,7 @@ Window blank_cursor_window = 0;   // the window that last received the blank cur
 
 void x11_hide_cursor()
 {
-    if (!x11_ready() || x11.window == blank_cursor_window) return;
+    if (!x11_ready() || x11.given || x11.window == blank_cursor_window) return;
     blank_cursor_window = x11.window;
     Pixmap blank = XCreatePixmap(x11.connection, x11.window, 1, 1, 1);
     XColor colour{};

@@ -207,7 +207,7 @@ TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     setenv("DISPLAY", server.name().c_str(), 1);
-    Display* display = xdpy_open(XdpyConfig{256, 256, 1, false, false, {}});
+    Display* display = xdpy_open(XdpyConfig{256, 256, 1, false, false, {}, false, 0, nullptr});
     ASSERT_NE(display, nullptr);
     Keyboard* keyboard = xkbd_new();
     ASSERT_NE(keyboard, nullptr);

@@ -94,6 +94,7 @@ TEST(Install, TheInstalledTreeValidatesRunsAndUninstallsToNothing)
         "share/icons/hicolor/64x64/apps/quondemo.png",
         "share/icons/hicolor/128x128/apps/quondemo.png",
         "share/icons/hicolor/256x256/apps/quondemo.png",
+        "share/xscreensaver/config/quondemo.xml",
     };
     // Everything the install writes lands under `tree`.
     const std::string tree = scratch + "/tree";

@@ -106,7 +106,7 @@ void run_on_x(const std::string& display_name)
     };
     setenv("DISPLAY", display_name.c_str(), 1);
     xdpy_use_window();
-    Display* shown = xdpy_open(XdpyConfig{256, 256, 2, false, false, {}});
+    Display* shown = xdpy_open(XdpyConfig{256, 256, 2, false, false, {}, false, 0, nullptr});
     Keyboard* keys = xkbd_new();
     if (!shown || !keys) fail("no display or keyboard");
     auto* connection = static_cast<XDisplay*>(xdpy_connection());
