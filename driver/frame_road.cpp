@@ -42,11 +42,18 @@ bool progress_on_terminal = false;
 
 bool refuse(const char* why) { return options_refuse("%s", why); }
 
-// The ways out that do not come back through the schedule (the X
-// connection lost) still leave a file that plays.
+// The ways out that do not come back through the schedule still leave a
+// file that plays.
 void finish_at_exit()
 {
     if (recorder) recorder_finish(&recorder);
+}
+
+// A connection lost, or our own window destroyed: the run failed. The
+// daemon's window destroyed is how a screen saver's run ends.
+bool display_failed()
+{
+    return display_lost && (display_loss == XdpyLoss::connection_lost || !in_given_window);
 }
 
 // Sizes as people read them: 812 kB, 23.4 MB.
@@ -121,10 +128,11 @@ void obey_stop_signal()
     if (stop_signal && !run_stopping()) request_stop();
 }
 
-// The daemon stops its screen saver when the user comes back: no fade.
+// The daemon stops its screen saver when the user comes back: no fade. A
+// window gone (ours or the daemon's) ends any run, its recording finished.
 void obey_given_window_ends()
 {
-    if (in_given_window && (stop_signal || display_lost) && !run_stopping()) request_stop();
+    if (((in_given_window && stop_signal) || display_lost) && !run_stopping()) request_stop();
 }
 
 // A failed write ends a render; the live demo goes on without its recording.
@@ -242,7 +250,7 @@ void frame_road_screenshot()
 int frame_road_finish()
 {
     // None asked for, or a live one that failed and was finished then.
-    if (!recorder) return display_lost && display_loss == XdpyLoss::connection_lost ? 1 : 0;
+    if (!recorder) return display_failed() ? 1 : 0;
     if (!recorder_failed(recorder)) show_progress(true);
     RecorderSummary summary = {};
     const bool whole = recorder_finish(&recorder, &summary);
@@ -260,6 +268,7 @@ int frame_road_finish()
                      summary.kept ? ", the recording finished" : "");
         return 128 + stop_signal;
     }
+    if (display_failed()) return 1;
     if (!rendering) return 0;
     return whole ? 0 : 1;
 }

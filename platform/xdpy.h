@@ -46,8 +46,8 @@ struct XdpyIconPart {
     int32_t side;
 };
 
-// How a window given to draw into went away under the demo: destroyed by
-// its owner, or with the connection to the server.
+// How the window went away under the demo: destroyed by another client (a
+// given window's owner), or with the connection to the server.
 enum class XdpyLoss { window_destroyed, connection_lost };
 
 // What the display must be, given at open.
@@ -62,7 +62,10 @@ struct XdpyConfig {
     // one of our own: see "A given window" below.
     bool into_given_window;
     unsigned long given_window;        // its id; 0: the default screen's root window
-    void (*given_window_lost)(XdpyLoss why);   // told once, after the one line; may be null
+    // The window, ours or the given one, gone: told once, after the one line
+    // that says so; nothing more is drawn, and the run ends through the
+    // driver, never by an exit from inside Xlib. May be null.
+    void (*window_lost)(XdpyLoss why);
 };
 
 Display* xdpy_open(const XdpyConfig& config);
@@ -93,7 +96,7 @@ const char* xdpy_name(const Display* display);
 // cursor or background of it is changed, and only its structure and
 // exposure events are selected: no keys, no buttons. When it is destroyed
 // or the connection is lost, one line says so, the record stays, nothing
-// more is drawn, and given_window_lost is told.
+// more is drawn, and window_lost is told (as for the demo's own window).
 
 // The display name that xdpy_open tries (DISPLAY or Xlib's default), for the
 // message shown when no server answers.

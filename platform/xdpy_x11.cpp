@@ -77,10 +77,10 @@ struct X11State {
     int caught;
     // A window given to draw into (a screen saver's): not ours to change.
     bool given;
-    bool given_lost;                   // destroyed, or the connection lost: nothing more is drawn
+    bool lost;                   // destroyed, or the connection lost: nothing more is drawn
     int given_width;                   // the window's size when its border was last filled
     int given_height;
-    void (*given_window_lost)(XdpyLoss why);
+    void (*window_lost)(XdpyLoss why);
     int32_t divisor = 1;               // of a frame larger than the given window: every Nth pixel
     Image* reduced;                    // the frame reduced so
 };
@@ -90,35 +90,35 @@ X11State x11;
 int root_depth() { return x11.connection ? DefaultDepth(x11.connection, 0) : 24; }
 
 // A lost connection cannot be ridden out: every later call would fail. Say so
-// in one line and end, rather than Xlib's several lines or a spin on a dead
-// socket. The exit handlers run (a recording is finished), as they do after
-// Xlib's own handler. A screen saver's run ends through its frame loop
-// instead: Xlib then returns from every call.
+// in one line, rather than Xlib's several lines or a spin on a dead socket;
+// the run then ends through its frame loop (a recording is finished by the
+// driver), Xlib returning from every call, as its exit handler lets it.
 int connection_lost(XDisplay* connection)
 {
     static bool said = false;
     if (!said) std::fprintf(stderr, "quondemo: lost the connection to the X display \"%s\"\n", DisplayString(connection));
     said = true;
     std::fflush(stdout);
-    if (!x11.given) std::exit(1);
-    return 0;   // on to given_connection_lost
+    return 0;   // on to connection_lost_exit
 }
 
-// A given window gone: drawing stops, and the driver ends the run at its
-// next frame.
-void lose_given_window(XdpyLoss why)
+// The window gone: drawing stops, and the driver ends the run at its next
+// frame.
+void lose_window(XdpyLoss why)
 {
-    if (x11.given_lost) return;
-    x11.given_lost = true;
-    if (why == XdpyLoss::window_destroyed)
+    if (x11.lost) return;
+    x11.lost = true;
+    if (why == XdpyLoss::window_destroyed && x11.given)
         std::fprintf(stderr, "quondemo: the window 0x%lx was destroyed; the demo ends\n", x11.window);
+    else if (why == XdpyLoss::window_destroyed)
+        std::fprintf(stderr, "quondemo: the window was destroyed by another X client\n");
     x11.window = 0;
     x11.put_pending = false;   // no completion comes any more
-    if (x11.given_window_lost) x11.given_window_lost(why);
+    if (x11.window_lost) x11.window_lost(why);
 }
 
-// Xlib's exit handler, for a screen saver's run.
-void given_connection_lost(XDisplay*, void*) { lose_given_window(XdpyLoss::connection_lost); }
+// Xlib's exit handler: instead of exit(), the end through the driver.
+void connection_lost_exit(XDisplay*, void*) { lose_window(XdpyLoss::connection_lost); }
 
 // A refused request (the window shrunk by the user under a put, say) costs
 // one frame, not the program: Xlib's default handler would end it. Only a
@@ -132,13 +132,8 @@ int request_refused(XDisplay*, XErrorEvent* error)
     }
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) && x11.window &&
         error->resourceid == x11.window) {
-        if (x11.given) {
-            lose_given_window(XdpyLoss::window_destroyed);
-            return 0;
-        }
-        std::fprintf(stderr, "quondemo: the window was destroyed by another X client\n");
-        std::fflush(stdout);
-        std::exit(1);
+        lose_window(XdpyLoss::window_destroyed);
+        return 0;
     }
     xdpy_error();
     return 0;
@@ -320,7 +315,7 @@ void wait_for_put()
     XEvent event;
     // A connection lost meanwhile leaves the socket readable and no event
     // to take: its handler ends the wait.
-    while (x11.put_pending && !XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
+    while (x11.put_pending && !x11.lost && !XCheckTypedEvent(x11.connection, x11.completion_type, &event)) {
         pollfd ready = {ConnectionNumber(x11.connection), POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) {
             // After a round trip the server has done the put, whatever came
@@ -362,7 +357,7 @@ void take_structure_events()
     XEvent event;
     while (x11.window && XCheckWindowEvent(x11.connection, x11.window, StructureNotifyMask, &event)) {
         x11.window_state_stale = true;
-        if (event.type == DestroyNotify && x11.given) lose_given_window(XdpyLoss::window_destroyed);
+        if (event.type == DestroyNotify) lose_window(XdpyLoss::window_destroyed);
     }
 }
 
@@ -519,8 +514,6 @@ void put_frame(const Image* frame, const Placement& placement)
 // would be refused: the daemon has them).
 bool open_given(const XdpyConfig& config)
 {
-    x11.given_window_lost = config.given_window_lost;
-    x11.given_lost = false;
     x11.window = config.given_window ? config.given_window : x11.root;
     // Selected before its size is read, no resize goes unseen.
     XSync(x11.connection, False);
@@ -596,9 +589,9 @@ void fill_given_border()
 
 void show_given(const Image* frame)
 {
-    if (x11.given_lost) return;
+    if (x11.lost) return;
     take_window_state();
-    if (x11.given_lost || x11.attributes.map_state != IsViewable) return;
+    if (x11.lost || x11.attributes.map_state != IsViewable) return;
     int32_t divisor = 1;
     const Placement placement = place_given(frame, &divisor);
     const Image* shown = divisor > 1 ? reduce(frame, divisor) : frame;
@@ -629,11 +622,13 @@ void show_given(const Image* frame)
 bool x11_open(Display*, const XdpyConfig& config)
 {
     x11.given = config.into_given_window;
+    x11.window_lost = config.window_lost;
+    x11.lost = false;
     if (!x11.connection) {
         x11.connection = XOpenDisplay(nullptr);
         if (!x11.connection) return false;
         XSetIOErrorHandler(connection_lost);
-        if (x11.given) XSetIOErrorExitHandler(x11.connection, given_connection_lost, nullptr);
+        XSetIOErrorExitHandler(x11.connection, connection_lost_exit, nullptr);
         XSetErrorHandler(request_refused);
         // Room for a whole frame in the socket: a put of 256 KiB then goes out
         // in one write instead of waiting half-way for the server to read
@@ -752,8 +747,9 @@ void x11_fit(Display* record, const Image* frame)
 void x11_show(Display*, const Image* frame)
 {
     if (x11.given) return show_given(frame);
+    if (x11.lost) return;
     take_window_state();
-    if (x11.attributes.map_state != IsViewable) return;
+    if (x11.lost || x11.attributes.map_state != IsViewable) return;
 
     const Placement placement = place(frame);
     const bool framed = x11.attributes.width != frame->width * placement.scale ||
@@ -827,7 +823,7 @@ bool x11_close_requested()
 
 bool x11_uses_shm() { return x11.transfer ? x11.transfer_in_shm : x11.shm_usable; }
 
-bool x11_ready() { return x11.connection && x11.window; }
+bool x11_ready() { return x11.connection && x11.window && !x11.lost; }
 
 // The last frame again where the window was uncovered (the transfer image
 // still holds it); the server has cleared to the background there.

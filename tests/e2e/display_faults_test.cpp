@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "e2e/display_support.h"
+#include "media/ffmpeg_tools.h"
+#include "support/files.h"
 #include <X11/keysym.h>
 
 using namespace std::chrono_literals;
@@ -98,6 +100,29 @@ TEST(DestroyedWindow, EndsTheDemoWithOneLineAndStatusOne)
     const std::string message = run.demo->stderr_text();
     EXPECT_EQ(lines(message), 1u) << message;
     EXPECT_NE(message.find("destroyed"), std::string::npos) << message;
+}
+
+// The run ends through the driver, not by an exit from inside Xlib: a live
+// recording is finished, its summary said, and the file plays.
+TEST(DestroyedWindow, FinishesALiveRecordingThroughTheRun)
+{
+    const std::string file = temp_path("destroyed.mkv");
+    std::remove(file.c_str());
+    Started run("640x480x24", {"--record", file, "--sound", "none"});
+    ASSERT_TRUE(run.server.ok()) << "Xvfb did not start";
+    ASSERT_NE(run.window, 0u) << "no viewable QUONVIEW window";
+    std::this_thread::sleep_for(1s);
+    XDestroyWindow(run.server.connection(), run.window);
+    XSync(run.server.connection(), False);
+    const e2e::ExitResult result = run.demo->wait_exit(10s);
+    ASSERT_TRUE(result.exited) << "still running 10 s after its window was destroyed";
+    EXPECT_EQ(result.status, 1);
+    const std::string message = run.demo->stderr_text();
+    EXPECT_NE(message.find("destroyed"), std::string::npos) << message;
+    EXPECT_NE(message.find(file + ": "), std::string::npos) << "no summary of the recording: " << message;
+    const std::string frames = ffmpeg_tools::probe(file, "v:0", "nb_read_frames");
+    EXPECT_GT(std::atoi(frames.c_str()), 10) << frames;
+    std::remove(file.c_str());
 }
 
 // A disk that is full when the first frame is written (its file leads to
