@@ -481,29 +481,124 @@ TEST_F(Recording, TheOverlayStaysOutOfRecordingsAndScreenshots)
     EXPECT_FALSE(overlay) << "the overlay is in the recording";
 }
 
-// A second Ctrl-C ends the program at once (here while the first one's
-// ending still encodes what was queued); the file that was there stays.
-TEST_F(Recording, ASecondSignalEndsAtOnceAndKeepsTheEarlierFile)
+// The unfinished files (NAME.part-XXXXXX) in `dir`.
+std::vector<std::string> parts_in(const std::string& dir)
+{
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".part-") != std::string::npos) parts.push_back(entry.path().filename());
+    return parts;
+}
+
+// Waits until the render is under way, and a little more.
+void wait_rendering(e2e::Demo& demo, std::chrono::milliseconds more)
+{
+    for (int i = 0; i < 3000 && demo.stderr_text().find("rendering") == std::string::npos; i++)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(more);
+}
+
+// Signals close together are one request (a closed terminal sends SIGHUP
+// twice; timeout sends SIGTERM to the child, then to its group): the file is
+// finished. A third ends the program at once, says where the unfinished
+// file is, and the file that was there stays; the next recording to that
+// name says the unfinished one is there.
+TEST_F(Recording, SignalsCloseTogetherAreOneRequestAndAThirdEndsAtOnce)
 {
     std::unique_ptr<e2e::Demo> first;
     ASSERT_EQ(run(first, {"--render", "a.webm", "--frames", "40", "--zoom", "1"}), 0);
     const std::string earlier = e2e::read_file(dir + "/a.webm");
-    auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", "a.webm", "--passes", "1", "--overwrite"},
-                                            std::vector<std::string>{e2e::asan_options("")}, dir);
-    for (int i = 0; i < 3000 && demo->stderr_text().find("rendering") == std::string::npos; i++)
+    const struct {
+        int number;
+        int count;
+        bool group;   // the later ones to the process group
+        const char* file;
+    } cases[] = {{SIGHUP, 2, false, "hup.webm"}, {SIGTERM, 2, true, "term.webm"}, {SIGINT, 3, false, "a.webm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto demo = std::make_unique<e2e::Demo>(
+            NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--overwrite"},
+            std::vector<std::string>{e2e::asan_options("")}, dir, [] { setpgid(0, 0); });
+        wait_rendering(*demo, 500ms);
+        ASSERT_TRUE(demo->running());
+        for (int i = 0; i < c.count; i++) {
+            kill(c.group && i > 0 ? -demo->pid() : demo->pid(), c.number);
+            std::this_thread::sleep_for(1ms);
+        }
+        const e2e::ExitResult result = demo->wait_exit(120s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 128 + c.number);
+        const std::string said = demo->stderr_text();
+        const std::vector<std::string> parts = parts_in(dir);
+        if (c.count == 2) {
+            EXPECT_NE(said.find("quondemo: stopped by SIG"), std::string::npos) << said;
+            EXPECT_NE(said.find(", the recording finished\n"), std::string::npos) << said;
+            EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + c.file), "");
+            EXPECT_EQ(parts.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(said.find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_NE(said.find("quondemo: ended at once by a further signal; the unfinished recording is in '" + parts[0] + "'\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+        // Said once, by the next recording to that name.
+        std::unique_ptr<e2e::Demo> next;
+        ASSERT_EQ(run(next, {"--render", "a.webm", "--frames", "5", "--overwrite"}), 0);
+        EXPECT_NE(next->stderr_text().find("quondemo: '" + parts[0] + "' is an unfinished recording left by an earlier run\n"),
+                  std::string::npos)
+            << next->stderr_text();
+    }
+}
+
+// A signal the program inherited as ignored stays ignored (nohup ignores
+// SIGHUP; a background job of a shell without job control, SIGINT): the
+// render runs to its end.
+TEST_F(Recording, AnInheritedIgnoredSignalStaysIgnored)
+{
+    constexpr int FRAMES = 2000;
+    auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", "n.webm", "--frames", std::to_string(FRAMES), "--zoom", "1"},
+                                            std::vector<std::string>{e2e::asan_options("")}, dir, [] {
+                                                std::signal(SIGHUP, SIG_IGN);
+                                                std::signal(SIGINT, SIG_IGN);
+                                            });
+    // The start line comes with the first frame.
+    for (int i = 0; i < 3000 && demo->stdout_text().find("Recording:") == std::string::npos; i++)
         std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(500ms);
-    // The second comes while the first's ending is being written: long enough
-    // after it that the two are not taken as one, well inside the time a
-    // .webm at x 4 takes to finish.
-    kill(demo->pid(), SIGINT);
-    std::this_thread::sleep_for(20ms);
-    kill(demo->pid(), SIGINT);
-    const e2e::ExitResult result = demo->wait_exit(60s);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(demo->running()) << "the render ended before the signals";
+    for (int number : {SIGHUP, SIGINT, SIGHUP}) {
+        kill(demo->pid(), number);
+        std::this_thread::sleep_for(1ms);
+    }
+    const e2e::ExitResult result = demo->wait_exit(120s);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 128 + SIGINT);
-    EXPECT_EQ(demo->stderr_text().find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
-    EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+    EXPECT_EQ(result.status, 0) << demo->stderr_text();
+    EXPECT_NE(demo->stderr_text().find("2000 of 2000 frames, 100 %"), std::string::npos) << demo->stderr_text();
+    EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/n.webm"), "");
+}
+
+// A signal at any moment of the start (before the file is made, while it
+// is made, before the first frame) leaves no unfinished file: nothing, or a
+// file that plays.
+TEST_F(Recording, ASignalDuringTheStartLeavesNoUnfinishedFile)
+{
+    for (const int delay_ms : {0, 5, 20, 50, 80, 100, 120, 200, 400}) {
+        SCOPED_TRACE(delay_ms);
+        const std::string name = "s" + std::to_string(delay_ms) + ".mkv";
+        auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", name, "--frames", "100000"},
+                                                std::vector<std::string>{e2e::asan_options("")}, dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(demo->pid(), SIGTERM);
+        const e2e::ExitResult result = demo->wait_exit(60s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 128 + SIGTERM);
+        EXPECT_EQ(parts_in(dir), std::vector<std::string>{}) << demo->stderr_text();
+        if (std::filesystem::exists(dir + "/" + name)) {
+            EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + name), "");
+        }
+    }
 }
 
 // A small tmpfs of the test's own: a process holds a private mount
