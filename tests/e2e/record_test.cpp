@@ -685,6 +685,57 @@ TEST_F(FullDisk, RenderStopsWithOneLineExitsOneAndTheFileIsFinished)
     }
 }
 
+// With --overwrite, a render the disk cannot hold never takes the place of
+// the good file that is there: the file stays byte for byte, the
+// unfinished one stays beside it when it plays (and the summary names it),
+// and nothing is left when it holds no picture.
+TEST_F(FullDisk, AFailedRenderNeverReplacesTheFileThatWasThere)
+{
+    std::unique_ptr<e2e::Demo> good;
+    ASSERT_EQ(run(good, {"--render", "good.webm", "--frames", "100", "--zoom", "1"}), 0) << good->stderr_text();
+    const std::string earlier = e2e::read_file(dir + "/good.webm");
+    ASSERT_GT(earlier.size(), 1000u);
+    // Room left on the disk besides the good file: some, or very little.
+    for (const int64_t left : {int64_t{-1}, int64_t{200} << 10}) {
+        SCOPED_TRACE(left);
+        std::filesystem::copy_file(dir + "/good.webm", seen("a.webm"), std::filesystem::copy_options::overwrite_existing);
+        if (left >= 0) {
+            const std::filesystem::space_info space = std::filesystem::space(seen(""));
+            std::ofstream filler(seen("filler"), std::ios::binary);
+            const std::string chunk(4096, 'x');
+            for (int64_t n = 0; n + left < static_cast<int64_t>(space.available); n += 4096) filler << chunk;
+        }
+        e2e::Demo demo(NOBODY, {"--render", disk + "/a.webm", "--frames", "5000", "--overwrite"}, {e2e::asan_options("")},
+                       dir, on_the_disk());
+        const e2e::ExitResult result = demo.wait_exit(300s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        const std::string said = demo.stderr_text();
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_TRUE(e2e::read_file(seen("a.webm")) == earlier) << "the good file was replaced";
+        std::vector<std::string> parts;
+        for (const auto& entry : std::filesystem::directory_iterator(seen("")))
+            if (entry.path().filename().string().rfind("a.webm.part-", 0) == 0) parts.push_back(entry.path().filename());
+        if (parts.empty()) {
+            EXPECT_NE(said.find("quondemo: '" + disk + "/a.webm' stays as it was; nothing that plays was recorded\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            ASSERT_EQ(parts.size(), 1u);
+            EXPECT_NE(said.find("quondemo: '" + disk + "/a.webm' stays as it was; the unfinished recording is in '" + disk +
+                                "/" + parts[0] + "'\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("quondemo: " + disk + "/" + parts[0] + " (unfinished; " + disk + "/a.webm stays as it was): "),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(ffmpeg_tools::decode_errors(seen(parts[0])), "");
+            std::filesystem::remove(seen(parts[0]));
+        }
+        std::filesystem::remove(seen("filler"));
+    }
+}
+
 TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
 {
     e2e::Xvfb server;
