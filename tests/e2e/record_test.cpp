@@ -203,6 +203,53 @@ TEST_F(Recording, LiveRecordHoldsWhatWasPresentedAndPlayed)
     EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), played.begin())) << "the render's music is not the music played";
 }
 
+// A live recording keeps the time the viewer saw, whatever the keys: the
+// music paused (0), the frame rate lowered (5) below the music's 40 blocks a
+// second and raised (6) again. The device is ALSA's file plugin over null,
+// which takes blocks faster than it could play them and so is clocked like
+// silence. From the music's first block to the end, the file is as long as
+// the run within half a second.
+TEST_F(Recording, LiveRecordLastsAsLongAsTheRunWhateverTheKeys)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    const std::string home = dir + "/home", raw = dir + "/played.raw";
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default { type file slave.pcm \"quon_null\" file \"" << raw
+                                       << "\" format \"raw\" }\npcm.quon_null { type null }\n";
+    e2e::Demo demo(server.name(), {"--record", "keys.mkv", "--sound", "alsa"}, {"HOME=" + home, e2e::asan_options("")}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u) << demo.stderr_text();
+    std::error_code none;
+    for (int i = 0; i < 3000 && demo.running() && std::filesystem::file_size(raw, none) == 0; i++) std::this_thread::sleep_for(5ms);
+    const auto music_started = std::chrono::steady_clock::now();
+    auto press = [&](KeySym key, int times) {
+        for (int i = 0; i < times; i++) {
+            e2e::press_key(server.connection(), window, key);
+            std::this_thread::sleep_for(30ms);
+        }
+    };
+    std::this_thread::sleep_for(1500ms);
+    press(XK_0, 1);   // paused
+    std::this_thread::sleep_for(2500ms);
+    press(XK_0, 1);
+    std::this_thread::sleep_for(1000ms);
+    press(XK_5, 40);  // 10 frames a second
+    std::this_thread::sleep_for(2500ms);
+    press(XK_6, 90);  // up to the most, 100
+    std::this_thread::sleep_for(1500ms);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    const e2e::ExitResult result = demo.wait_exit(30s);
+    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - music_started).count();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << demo.stderr_text();
+    const std::string file = dir + "/keys.mkv";
+    EXPECT_EQ(ffmpeg_tools::decode_errors(file), "");
+    const double length = std::stod(ffmpeg_tools::probe(file, "", "duration"));
+    EXPECT_NEAR(length, run, 0.5) << demo.stderr_text();
+    EXPECT_NEAR(ffmpeg_tools::sound_end(file), length, 0.1);
+}
+
 // The lossy containers at a constant rate and scaled: the default x 4 at 40
 // frames a second, or the --zoom and --fps given; as many frames as the
 // sound's length holds at that rate, and as long as the sound.
