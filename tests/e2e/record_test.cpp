@@ -360,11 +360,16 @@ TEST_F(Recording, BadRequestsFailBeforeAnythingStarts)
     std::fclose(std::fopen((dir + "/plain").c_str(), "w"));
     std::ofstream(dir + "/kept.mkv") << "an earlier recording";
     ASSERT_EQ(mkfifo((dir + "/fifo.mkv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.mkv", dir + "/loop.mkv");
+    const std::string too_long = std::string(252, 'n') + ".mkv";   // 256 bytes: more than a name may hold
     const struct {
         std::vector<std::string> args;
         const char* says;
         int lines;
     } cases[] = {
+        {{"--render", too_long, "--frames", "10"}, "a name in it is longer than 255 bytes", 2},
+        {{"--record", "missing/" + too_long + "/x.mkv"}, "a name in it is longer than 255 bytes", 2},
+        {{"--render", "loop.mkv", "--frames", "10"}, "'loop.mkv': a loop of symbolic links", 1},
         {{"--render", "x.xyz", "--frames", "10"}, "unknown video file extension", 1},
         {{"--record", "x.wav"}, "takes no video", 1},
         {{"--render", "missing/x.mkv", "--frames", "10"}, "No such file or directory", 1},
