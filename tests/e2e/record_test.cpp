@@ -788,6 +788,23 @@ TEST_F(FullDisk, AFailedRenderNeverReplacesTheFileThatWasThere)
     }
 }
 
+// A GIF's ending is one byte: the room held back for it does not grow with
+// the file (its only key frame is the first), so the disk holds a GIF of
+// most of its size, and what it holds decodes.
+TEST_F(FullDisk, AGifFillsMostOfTheDisk)
+{
+    e2e::Demo demo(NOBODY, {"--render", disk + "/a.gif", "--frames", "20000", "--zoom", "1"}, {e2e::asan_options("")}, dir,
+                   on_the_disk());
+    const e2e::ExitResult result = demo.wait_exit(300s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1) << demo.stderr_text();
+    EXPECT_NE(demo.stderr_text().find("No space left on device"), std::string::npos) << demo.stderr_text();
+    const std::filesystem::space_info space = std::filesystem::space(seen(""));
+    const uintmax_t size = std::filesystem::file_size(seen("a.gif"));
+    EXPECT_GT(size, space.capacity / 2) << size << " bytes on a disk of " << space.capacity;
+    EXPECT_EQ(ffmpeg_tools::decode_errors(seen("a.gif")), "");
+}
+
 TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
 {
     e2e::Xvfb server;
