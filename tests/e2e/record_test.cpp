@@ -627,7 +627,16 @@ TEST_F(Recording, AnInheritedIgnoredSignalStaysIgnored)
     const e2e::ExitResult result = demo->wait_exit(120s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << demo->stderr_text();
-    EXPECT_NE(demo->stderr_text().find("2000 of 2000 frames, 100 %"), std::string::npos) << demo->stderr_text();
+    const std::string said = demo->stderr_text();
+    EXPECT_NE(said.find("2000 of 2000 frames, 100 %"), std::string::npos) << said;
+    // The last progress line has the finished file's size, as the summary does.
+    const size_t summary = said.find("quondemo: n.webm: ");
+    ASSERT_NE(summary, std::string::npos) << said;
+    // "quondemo: n.webm: F frames, S s, SIZE (rendered in T s)"
+    const size_t from = said.find(" s, ", summary) + 4, to = said.find(" (rendered", summary);
+    ASSERT_LT(from, to) << said;
+    const std::string size = said.substr(from, to - from);
+    EXPECT_NE(said.find("s recorded, " + size + ", "), std::string::npos) << said;
     EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/n.webm"), "");
 }
 
@@ -835,7 +844,10 @@ TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
               std::string::npos)
         << said;
     EXPECT_EQ(ffmpeg_tools::decode_errors(seen("live.mkv")), "");
-    EXPECT_GT(std::atoi(ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames").c_str()), 10);
+    const std::string frames = ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames");
+    EXPECT_GT(std::atoi(frames.c_str()), 10);
+    // What the stopped recording holds is summed up.
+    EXPECT_NE(said.find("quondemo: " + disk + "/live.mkv: " + frames + " frames, "), std::string::npos) << said;
 }
 
 // The key s while the demo is paused: the PNG is what the window shows.
