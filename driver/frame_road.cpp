@@ -165,6 +165,16 @@ void watch_stop_signals()
     }
 }
 
+// Once a live recording has stopped (a full disk), the signals end the demo
+// as they do without one.
+void unwatch_stop_signals()
+{
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now = {};
+        if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == on_stop_signal) std::signal(number, SIG_DFL);
+    }
+}
+
 // What a signal that ends the program at once says: the file being written.
 void set_unfinished_line(const char* temp)
 {
@@ -216,10 +226,12 @@ bool finish_recording()
 // which is finished and summed up at once.
 void on_failure()
 {
-    if (rendering)
+    if (rendering) {
         demo_stop();
-    else
+    } else {
         finish_recording();
+        unwatch_stop_signals();
+    }
 }
 
 // Said with the first frame, so that nothing claims a recording before
