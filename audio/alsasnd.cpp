@@ -3,7 +3,11 @@
 //
 // The PCM is opened and kept non-blocking, so that neither the open nor a
 // device that stops taking data can hold the frame loop: a write waits for
-// room with snd_pcm_wait, bounded by the caller's limit. A device that
+// room with snd_pcm_wait, bounded by the caller's limit. A plugin may still
+// block inside the open or the settings (a file plugin opening a FIFO
+// nobody reads): a timer's signal ends that wait after ALSASND_OPEN_MS. A
+// device that takes blocks faster than it could play them (ALSA's null, a
+// file plugin over it) is clocked like silence. A device that
 // refuses the demo's format is opened again through ALSA's plug layer,
 // which converts rate, channels and format. ALSA's own error messages are
 // silenced; the one line of each outcome is ours.
@@ -16,6 +20,9 @@
 #ifdef QUON_HAVE_ALSA
 
 #include <alsa/asoundlib.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +40,18 @@ struct AlsaPcm {
     int32_t block;       // frames a write
     bool converted;      // through the plug layer
     std::chrono::steady_clock::time_point lost_at;   // when it went away, or was last tried
+    // How fast it takes blocks: frames taken since `paced_from`, and
+    // whether it took more than it could have played.
+    std::chrono::steady_clock::time_point paced_from;
+    int64_t taken_since;
+    bool runs_ahead;
 };
 
 static AlsaPcm* alsasnd_open_list = nullptr;
+
+// The longest an open with its settings may take; longer, and the device
+// is taken for absent.
+constexpr int32_t ALSASND_OPEN_MS = 1000;
 
 static void alsasnd_quiet(const char*, int, const char*, int, const char*, ...) {}
 
@@ -98,11 +114,58 @@ static std::string alsasnd_plug_name(const char* name)
     return std::string("plug:\"") + name + "\"";
 }
 
+// The wait of a blocking open or setting ends with the timer's signal: the
+// system call returns EINTR, the plugin fails, and the device is taken for
+// absent. The signal comes again every tenth of a second until the try is
+// over, and only to this thread (the recorder's may run beside it).
+struct AlsaDeadline {
+    timer_t timer;
+    struct sigaction before;
+    std::chrono::steady_clock::time_point at;
+    bool armed;
+};
+
+static void alsasnd_on_deadline(int) {}
+
+static void alsasnd_arm(AlsaDeadline* d)
+{
+    d->at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ALSASND_OPEN_MS);
+    d->armed = false;
+    struct sigaction action = {};
+    action.sa_handler = alsasnd_on_deadline;   // no SA_RESTART: the blocked call returns
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGALRM, &action, &d->before) != 0) return;
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &event, &d->timer) != 0) {
+        sigaction(SIGALRM, &d->before, nullptr);
+        return;
+    }
+    struct itimerspec when = {};
+    when.it_value.tv_sec = ALSASND_OPEN_MS / 1000;
+    when.it_value.tv_nsec = (ALSASND_OPEN_MS % 1000) * 1000000L;
+    when.it_interval.tv_nsec = 100000000L;
+    timer_settime(d->timer, 0, &when, nullptr);
+    d->armed = true;
+}
+
+static void alsasnd_disarm(AlsaDeadline* d)
+{
+    if (!d->armed) return;
+    timer_delete(d->timer);
+    sigaction(SIGALRM, &d->before, nullptr);
+    d->armed = false;
+}
+
+static bool alsasnd_past(const AlsaDeadline* d) { return std::chrono::steady_clock::now() >= d->at; }
+
 // Opens `name` and asks for the demo's format; when the device refuses it,
 // opens it again through the plug layer. 0, or the error (of the open when
 // the device is not there, of the settings when it refused them);
 // *refused says which.
-static int alsasnd_try(AlsaPcm* pcm, bool* refused)
+static int alsasnd_try_now(AlsaPcm* pcm, bool* refused, const AlsaDeadline* deadline)
 {
     *refused = false;
     snd_pcm_t* handle = nullptr;
@@ -114,16 +177,38 @@ static int alsasnd_try(AlsaPcm* pcm, bool* refused)
         return 0;
     }
     snd_pcm_close(handle);
+    if (alsasnd_past(deadline)) return -ETIMEDOUT;
     *refused = true;
     const std::string plug = alsasnd_plug_name(pcm->name);
     if (plug.empty() || snd_pcm_open(&handle, plug.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return err;
     if (alsasnd_configure(handle, pcm->block, &pcm->granted) < 0) {
         snd_pcm_close(handle);
-        return err;
+        if (alsasnd_past(deadline)) *refused = false;
+        return alsasnd_past(deadline) ? -ETIMEDOUT : err;
     }
     pcm->handle = handle;
     pcm->converted = true;
     return 0;
+}
+
+// The same, in at most ALSASND_OPEN_MS: -ETIMEDOUT when it took longer.
+static int alsasnd_try(AlsaPcm* pcm, bool* refused)
+{
+    AlsaDeadline deadline = {};
+    alsasnd_arm(&deadline);
+    int err = alsasnd_try_now(pcm, refused, &deadline);
+    if (alsasnd_past(&deadline)) {
+        // A plugin may take the interrupted call for a passing fault and
+        // open anyway (a file plugin without its file): not a device.
+        if (err == 0) snd_pcm_close(pcm->handle);
+        pcm->handle = nullptr;
+        *refused = false;
+        err = -ETIMEDOUT;
+    }
+    alsasnd_disarm(&deadline);
+    pcm->taken_since = 0;
+    pcm->runs_ahead = false;
+    return err;
 }
 
 // What the device granted, after `how`.
@@ -154,6 +239,9 @@ AlsaPcm* alsasnd_open(const char* name, int32_t block)
         if (refused)
             std::printf("Sound: ALSA device %s refused 44100 Hz mono S16_LE (%s), running silent\n", name,
                         snd_strerror(err));
+        else if (err == -ETIMEDOUT)
+            std::printf("Sound: ALSA device %s did not open within %.1f s, running silent\n", name,
+                        ALSASND_OPEN_MS / 1000.0);
         else
             std::printf("Sound: no ALSA device %s (%s), running silent\n", name, snd_strerror(err));
         std::fflush(stdout);
@@ -228,6 +316,29 @@ int32_t alsasnd_write(AlsaPcm* pcm, const int16_t* samples, int32_t count, int32
     return done;
 }
 
+// True once the device took more than it could have played since the
+// pace was last looked at (its buffer, and a quarter of a second of jitter,
+// beside the time gone by). Looked at anew every ten seconds, so that a
+// card whose clock runs a little fast is never taken for one.
+static bool alsasnd_runs_ahead(AlsaPcm* pcm, int32_t taken)
+{
+    if (!pcm || !pcm->handle || taken <= 0) return false;
+    if (pcm->runs_ahead) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    const int64_t rate = std::max(pcm->granted.rate, 1);
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(now - pcm->paced_from).count();
+    const int64_t played = us * rate / 1000000;
+    if (pcm->taken_since == 0 || us > 10000000 || played > pcm->taken_since) {   // anew, or it ran dry
+        pcm->paced_from = now;
+        pcm->taken_since = taken;
+        return false;
+    }
+    pcm->taken_since += taken;
+    pcm->runs_ahead = pcm->taken_since - played > pcm->granted.buffer + rate / 4;
+    return pcm->runs_ahead;
+}
+
 bool alsasnd_wait_room(AlsaPcm* pcm, int32_t count, int32_t wait_ms)
 {
     if (!pcm || !pcm->handle) return true;
@@ -269,6 +380,8 @@ void alsasnd_close(AlsaPcm** pcm)
 
 struct AlsaPcm {};
 
+static bool alsasnd_runs_ahead(AlsaPcm*, int32_t) { return false; }
+
 bool alsasnd_built_in() { return false; }
 
 AlsaPcm* alsasnd_open(const char*, int32_t)
@@ -300,6 +413,11 @@ static int32_t alsa_output_write(SoundDevice* device, const int16_t* samples, in
 {
     const int32_t taken = alsasnd_write(device->alsa, samples, count, 0);
     device->stalled = taken < count && !alsasnd_lost(device->alsa) ? 1 : 0;
+    // Taken faster than it plays: the clock keeps the pace, and the host waits by it.
+    if (alsasnd_runs_ahead(device->alsa, taken)) {
+        xsnd_clock_take(device, taken);
+        device->on_clock = true;
+    }
     return taken;
 }
 

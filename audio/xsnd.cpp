@@ -172,9 +172,10 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     xsnd_apply_gain(device->block, samples, xsnd_gain_db);
     // What the music sent, whether the output takes it, drops it or is silent.
     device->last_block = samples;
+    // The output may put the block on the clock itself (a device faster than real time).
+    device->on_clock = device->output == &XSND_SILENT_OUTPUT && device->pace == SilentPace::device;
     const int32_t taken = device->output->write(device, device->block, samples);
     device->total += taken;
-    device->on_clock = device->output == &XSND_SILENT_OUTPUT ? device->pace == SilentPace::device : false;
     if (taken < samples && !device->stalled) {
         xsnd_clock_take(device, samples - taken);
         device->on_clock = true;

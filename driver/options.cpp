@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,26 @@ DemoOptions options_defaults()
     return o;
 }
 
+namespace {
+
+// A file's name the system cannot hold is refused before anything starts,
+// not after a whole render.
+bool file_name_fits(const char* path)
+{
+    if (!path) return true;
+    if (std::strlen(path) >= PATH_MAX)
+        return options_refuse("'%s': a path longer than %d bytes", path, PATH_MAX - 1);
+    for (const char* part = path; *part;) {
+        const size_t length = std::strcspn(part, "/");
+        if (length > NAME_MAX) return options_refuse("'%s': a name in it is longer than %d bytes", path, NAME_MAX);
+        part += length;
+        part += std::strspn(part, "/");
+    }
+    return true;
+}
+
+}  // namespace
+
 bool options_parse(int argc, char** argv, DemoOptions* options)
 {
     for (int i = 1; i < argc; i++) {
@@ -239,7 +260,7 @@ bool options_parse(int argc, char** argv, DemoOptions* options)
         if (!entry->read(options, value))
             return options_refuse("bad value '%s' for option '--%s'", value ? value : "", entry->name);
     }
-    return take_given_window(options);
+    return file_name_fits(options->record) && file_name_fits(options->render) && take_given_window(options);
 }
 
 bool options_refuse(const char* format, ...)

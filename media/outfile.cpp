@@ -1,9 +1,11 @@
 #include "media/outfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -64,10 +66,15 @@ bool check_target(OutFile* f)
     if (lstat(f->target.c_str(), &st) != 0) return true;   // a new file, or a folder to complain about later
     if (S_ISLNK(st.st_mode)) {
         char* resolved = realpath(f->target.c_str(), nullptr);
-        if (!resolved) return refuse(f->path, "a symbolic link to nothing");
-        f->target = resolved;
-        std::free(resolved);
-        if (stat(f->target.c_str(), &st) != 0) return cannot_write(f->path, errno);
+        if (!resolved) {
+            // A link to something that is no file's path (a pipe's /dev/stdout), a loop, or nothing.
+            if (errno == ELOOP) return refuse(f->path, "a loop of symbolic links");
+            if (stat(f->target.c_str(), &st) != 0) return refuse(f->path, "a symbolic link to nothing");
+        } else {
+            f->target = resolved;
+            std::free(resolved);
+            if (stat(f->target.c_str(), &st) != 0) return cannot_write(f->path, errno);
+        }
     }
     if (S_ISDIR(st.st_mode)) return refuse(f->path, "a folder, not a file");
     if (S_ISFIFO(st.st_mode)) return refuse(f->path, "a FIFO (named pipe), not a file");
@@ -75,7 +82,9 @@ bool check_target(OutFile* f)
     if (S_ISSOCK(st.st_mode)) return refuse(f->path, "a socket, not a file");
     if (!S_ISREG(st.st_mode)) return refuse(f->path, "not a plain file");
     if (!f->overwrite) return refuse(f->path, "the file exists (--overwrite replaces it)");
-    f->mode = st.st_mode & 07777;
+    // A new file: the old one's permissions, but never its setuid, setgid
+    // or sticky bit.
+    f->mode = st.st_mode & 0777;
     return true;
 }
 
@@ -86,13 +95,46 @@ std::string folder_of(const std::string& target)
     return slash == 0 ? "/" : target.substr(0, slash);
 }
 
+// What the temporary file's name starts with: TARGET.part- (a name near the
+// length limit has no room for the suffix).
+std::string temp_prefix(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    return folder + (base.size() <= NAME_MAX - 16 ? base : std::string("quondemo")) + ".part-";
+}
+
+// An unfinished file an earlier run left (a kill, a second signal) is said
+// once, when the next recording to that name starts.
+void mention_earlier_parts(const OutFile* f)
+{
+    const std::string prefix = temp_prefix(f->target);
+    const size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, std::max<size_t>(slash, 1));
+    const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::string first;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
+        const std::string path = slash == std::string::npos ? name : prefix.substr(0, slash + 1) + name;
+        if (path == f->temp) continue;
+        if (count++ == 0) first = path;
+    }
+    closedir(dir);
+    if (count == 1)
+        std::fprintf(stderr, "quondemo: '%s' is an unfinished recording left by an earlier run\n", first.c_str());
+    else if (count > 1)
+        std::fprintf(stderr, "quondemo: '%s' and %d more are unfinished recordings left by earlier runs\n",
+                     first.c_str(), count - 1);
+}
+
 bool make_temp(OutFile* f)
 {
-    const size_t slash = f->target.rfind('/');
-    const std::string base = slash == std::string::npos ? f->target : f->target.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "" : f->target.substr(0, slash + 1);
-    // A name near the length limit has no room for the suffix.
-    std::string name = folder + (base.size() <= NAME_MAX - 16 ? base : std::string("quondemo")) + ".part-XXXXXX";
+    std::string name = temp_prefix(f->target) + "XXXXXX";
     f->fd = mkostemp(name.data(), O_CLOEXEC);
     if (f->fd < 0) return cannot_write(f->path, errno);
     f->temp = name;
@@ -154,6 +196,7 @@ OutFile* outfile_create(const char* path, bool overwrite)
         release(f);
         return nullptr;
     }
+    mention_earlier_parts(f);
     f->reserve_fd = open_reserve(folder_of(f->target));
     // A disk with less room than the first reserve: what there is.
     for (int64_t size = FIRST_RESERVE; f->reserve_fd >= 0 && size >= 4096; size /= 2)
@@ -218,6 +261,13 @@ bool outfile_is_stdout(const OutFile* f)
 }
 
 const char* outfile_path(const OutFile* f) { return f->path.c_str(); }
+const char* outfile_temp_path(const OutFile* f) { return f->temp.c_str(); }
+
+bool outfile_replaces(const OutFile* f)
+{
+    struct stat st = {};
+    return lstat(f->target.c_str(), &st) == 0;
+}
 
 bool outfile_commit(OutFile** file)
 {
@@ -250,6 +300,16 @@ bool outfile_commit(OutFile** file)
     }
     release(f);
     return moved;
+}
+
+bool outfile_keep_aside(OutFile** file)
+{
+    if (!file || !*file) return false;
+    OutFile* f = *file;
+    *file = nullptr;
+    const bool synced = fsync(f->fd) == 0 || errno == EINVAL;
+    release(f);
+    return synced;
 }
 
 void outfile_discard(OutFile** file)

@@ -3,7 +3,8 @@
 //
 // The target must be a plain file name (a colon is a character of it; a
 // URL, a folder, a FIFO, a device or a socket is refused), and an existing
-// file is replaced only when asked. The bytes go to a temporary file beside
+// file is replaced only when asked (by a new file: no setuid or setgid bit
+// carries over). The bytes go to a temporary file beside
 // the target (TARGET.part-XXXXXX) that becomes the target only when the
 // recording is finished: a start that fails, a crash or a kill leave the
 // target as it was. Space for the file's ending is held back on the disk (a
@@ -42,13 +43,22 @@ bool outfile_disk_full(const OutFile* file);
 // elsewhere.
 bool outfile_is_stdout(const OutFile* file);
 
-// The target's name as given.
+// The target's name as given, and the temporary file's.
 const char* outfile_path(const OutFile* file);
+const char* outfile_temp_path(const OutFile* file);
+
+// True when a file is at the target now (the commit would replace it).
+bool outfile_replaces(const OutFile* file);
 
 // Makes the temporary file the target (flushed to the disk first). False
 // with one line on standard error when it cannot (the temporary file then
 // stays, and the line names it). Frees and nulls either way.
 bool outfile_commit(OutFile** file);
+
+// Leaves the temporary file where it is, flushed to the disk, and the
+// target untouched (an unfinished recording that must not replace a good
+// file). False when the flush failed. Frees and nulls.
+bool outfile_keep_aside(OutFile** file);
 
 // Removes the temporary file; the target is untouched. Frees and nulls.
 void outfile_discard(OutFile** file);

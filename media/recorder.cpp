@@ -20,6 +20,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -131,6 +132,10 @@ struct Recorder {
     std::vector<uint8_t> converted;
     std::string codecs;
     int64_t min_step = 1;              // the shortest frame the container holds, in samples
+    bool gif = false;
+    bool live = false;
+    int64_t (*clock_us)() = nullptr;
+    int64_t sound_started_us = -1;     // live: the clock when the first samples came
 
     // The caller's side.
     int64_t samples = 0;
@@ -198,7 +203,10 @@ int64_t seek_bytes(void* opaque, int64_t offset, int whence)
 // as good as full: the recording stops while its ending still fits.
 void keep_room_for_ending(Recorder* r)
 {
-    const int64_t wanted = RESERVE_BASE + 2 * r->largest_packet + 2 * r->since_key + 48 * r->packets_written;
+    // A GIF's ending is one byte and it has no index; its only key frame is
+    // the first, so what came since that is the whole file.
+    const int64_t wanted = r->gif ? RESERVE_BASE + 2 * r->largest_packet
+                                  : RESERVE_BASE + 2 * r->largest_packet + 2 * r->since_key + 48 * r->packets_written;
     if (!outfile_keep_reserve(r->file, (wanted + RESERVE_STEP - 1) / RESERVE_STEP * RESERVE_STEP))
         stop_on_error(r, AVERROR(ENOSPC));
 }
@@ -539,6 +547,39 @@ void push_samples(Recorder* r, const int16_t* samples, int32_t count)
     r->samples += count;
 }
 
+// A live recording's clock: how far the sound may fall behind it before
+// silence fills the gap (the jitter of a busy machine, a device's buffer),
+// and the longest gap filled at once (longer ones are a stopped process or
+// a suspended machine, not time the viewer watched).
+constexpr int64_t LIVE_LAG_MS = 250;
+constexpr int64_t LIVE_LONGEST_GAP_MS = 2000;
+
+int64_t wall_clock_us(const Recorder* r)
+{
+    if (r->clock_us) return r->clock_us();
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Silence for the time the sound did not cover: a frame held with the
+// music paused lasts until now; any frame comes no later than the clock
+// allows, less the lag.
+void keep_wall_time(Recorder* r, bool hold)
+{
+    const int64_t due = (wall_clock_us(r) - r->sound_started_us) * r->rate / 1000000;
+    const int64_t lag = LIVE_LAG_MS * r->rate / 1000, longest = LIVE_LONGEST_GAP_MS * r->rate / 1000;
+    int64_t fill = 0;
+    if (hold && r->frames > 0 && r->samples == r->samples_at_last_frame)
+        fill = due - r->samples;
+    else if (r->samples < due - lag)
+        fill = due - lag / 2 - r->samples;
+    if (fill > longest) {
+        r->sound_started_us += (fill - longest) * 1000000 / r->rate;
+        fill = longest;
+    }
+    if (fill > 0) push_samples(r, nullptr, static_cast<int32_t>(fill));
+}
+
 // ---------------------------------------------------------------------------
 // Opening.
 
@@ -803,6 +844,7 @@ bool open_all(Recorder* r, const RecorderChoices& choices)
     for (const ContainerCodecs& c : CONTAINER_CODECS)
         if (std::strcmp(c.format, container->name) == 0) known = &c;
     const bool gif = known && std::strcmp(known->format, "gif") == 0;
+    r->gif = gif;
     if (container->video_codec == AV_CODEC_ID_NONE)
         return refuse(r, std::string("the ") + container->name + " format takes no video");
     if (container->audio_codec == AV_CODEC_ID_NONE && !gif)
@@ -887,6 +929,10 @@ Recorder* recorder_open(const char* path, int32_t width, int32_t height, int32_t
     r->height = height;
     r->rate = sample_rate;
     r->frame_samples = frame_samples;
+    if (choices) {
+        r->live = choices->live;
+        r->clock_us = choices->clock_us;
+    }
     if (!open_all(r, choices ? *choices : RecorderChoices{})) {
         release(r);   // the file being written goes with it
         return nullptr;
@@ -898,7 +944,10 @@ Recorder* recorder_open(const char* path, int32_t width, int32_t height, int32_t
 void recorder_frame(Recorder* r, const Image* frame, bool hold)
 {
     if (!r || r->failed || !frame || !frame->pixels || frame->width != r->width || frame->height != r->height) return;
-    if (r->frames > 0 && r->samples == r->samples_at_last_frame && hold) push_samples(r, nullptr, r->frame_samples);
+    if (r->live && r->sound_started_us >= 0)
+        keep_wall_time(r, hold);
+    else if (r->frames > 0 && r->samples == r->samples_at_last_frame && hold)
+        push_samples(r, nullptr, r->frame_samples);
     int64_t pts = r->samples;
     if (r->every_frame && r->frames > 0 && pts < r->last_pts + r->min_step) pts = r->last_pts + r->min_step;
     {
@@ -917,6 +966,7 @@ void recorder_frame(Recorder* r, const Image* frame, bool hold)
 void recorder_samples(Recorder* r, const int16_t* samples, int32_t count)
 {
     if (!r || r->failed || !samples || count <= 0) return;
+    if (r->live && r->sound_started_us < 0) r->sound_started_us = wall_clock_us(r);
     push_samples(r, samples, count);
 }
 
@@ -930,6 +980,7 @@ int32_t recorder_video_height(const Recorder* r) { return r ? r->height * r->zoo
 bool recorder_has_sound(const Recorder* r) { return r && r->audio; }
 bool recorder_constant_rate(const Recorder* r) { return r && !r->every_frame; }
 bool recorder_is_stdout(const Recorder* r) { return r && r->file && outfile_is_stdout(r->file); }
+const char* recorder_temp_path(const Recorder* r) { return r && r->file ? outfile_temp_path(r->file) : ""; }
 
 bool recorder_finish(Recorder** recorder, RecorderSummary* summary)
 {
@@ -952,7 +1003,20 @@ bool recorder_finish(Recorder** recorder, RecorderSummary* summary)
     result.frames = r->frames_written;
     result.seconds = std::max(stream_seconds(r->video_stream, r->video_end), stream_seconds(r->audio_stream, r->audio_end));
     result.bytes = outfile_size(r->file);
-    result.kept = r->trailer_written && outfile_commit(&r->file);
+    const bool plays = r->trailer_written && r->frames_written > 0;
+    if (plays && (whole || !outfile_replaces(r->file))) {
+        result.kept = outfile_commit(&r->file);
+    } else if (plays) {
+        // Not all that was asked for: the good file that is there stays.
+        std::snprintf(result.unfinished, sizeof result.unfinished, "%s", outfile_temp_path(r->file));
+        result.set_aside = outfile_keep_aside(&r->file);
+        if (result.set_aside)
+            std::fprintf(stderr, "quondemo: '%s' stays as it was; the unfinished recording is in '%s'\n",
+                         r->path.c_str(), result.unfinished);
+    } else if (!whole) {
+        std::fprintf(stderr, "quondemo: '%s' %s; nothing that plays was recorded\n", r->path.c_str(),
+                     outfile_replaces(r->file) ? "stays as it was" : "was not made");
+    }
     if (summary) *summary = result;
     release(r);
     return whole && result.kept;

@@ -26,6 +26,7 @@
 // hands them over), any choice of codec by the user.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "image/img.h"
@@ -38,6 +39,8 @@ struct RecorderChoices {
     int32_t fps;               // the constant rate of the lossy containers and GIF; 0: 40 (GIF 25)
     int32_t encoder_threads;   // FFV1 frames coded at once; 0: one per core this process may use
     bool overwrite;            // an existing file may be replaced
+    bool live;                 // a live recording: holds and gaps follow the wall clock
+    int64_t (*clock_us)();     // the wall clock of a live recording, in microseconds; null: the steady clock
 };
 
 // What a finished recording holds.
@@ -46,6 +49,8 @@ struct RecorderSummary {
     double seconds;    // the file's length: the end of its longest stream
     int64_t bytes;     // the file's size
     bool kept;         // the file is there (whole, or finished after a full disk)
+    bool set_aside;    // unfinished, it did not replace the file that was there: it is in `unfinished`
+    char unfinished[PATH_MAX + 16];
 };
 
 // False when this build has no FFmpeg libraries.
@@ -66,7 +71,10 @@ Recorder* recorder_open(const char* path, int32_t width, int32_t height, int32_t
 // is timed: true gives it frame_samples of silence (a frame of the loop
 // while the music is paused); false lets it pass in the shortest time the
 // container can hold (frames shown back to back, such as a fade-out), and
-// the frames after it catch up with the sound.
+// the frames after it catch up with the sound. A live recording keeps the
+// time the viewer saw once the sound has started: a hold gets the silence
+// of the time since the previous frame, and where the sound falls behind
+// the clock (frames slower than the music's blocks) silence fills the gap.
 void recorder_frame(Recorder* recorder, const Image* frame, bool hold);
 
 // Samples of the sound stream, in the order they are played.
@@ -91,15 +99,21 @@ bool recorder_has_sound(const Recorder* recorder);
 // True when the file has a constant frame rate (the lossy containers, GIF).
 bool recorder_constant_rate(const Recorder* recorder);
 
+// The temporary file the recording is written to until it is finished.
+const char* recorder_temp_path(const Recorder* recorder);
+
 // True when standard output is the file being replaced, so that status
 // lines must go to standard error.
 bool recorder_is_stdout(const Recorder* recorder);
 
 // Waits for the queue, flushes the encoders, writes the trailer and puts
 // the file in place of the target; fills `summary` when given; frees the
-// recorder and nulls the pointer. A recording that got no frame is dropped
-// (the target stays as it was). Returns false when the recording failed on
-// the way (a full disk: the file then holds what was written, finished).
+// recorder and nulls the pointer. A recording that got no frame, or whose
+// file holds no picture, is dropped (the target stays as it was). Returns
+// false when the recording failed on the way (a full disk: the file then
+// holds what was written, finished); such a file never replaces one that
+// was there: it stays beside it under its temporary name, said on standard
+// error and in the summary.
 bool recorder_finish(Recorder** recorder, RecorderSummary* summary = nullptr);
 
 // Drops the recording: the file being written goes, the target stays as it

@@ -20,7 +20,9 @@ trap 'rm -rf -- "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
 mapfile -d '' files < <(cd "$stage" && find . \( -type f -o -type l \) -print0 | sort -z)
 
-# The folders that are missing now are the install's own.
+# The folders that are missing now are the install's own, and so are those
+# an earlier install to this destination made (an install over it finds
+# them there).
 declare -A made=()
 for file in "${files[@]}"; do
   dir=$(dirname -- "${file#.}")
@@ -29,6 +31,11 @@ for file in "${files[@]}"; do
     dir=$(dirname -- "$dir")
   done
 done
+if [[ -f $manifest ]]; then
+  while IFS=$'\t' read -r kind dir _; do
+    [[ $kind == dir && -d "$destdir$dir" ]] && made[$dir]=1
+  done <"$manifest"
+fi
 
 DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix"
 

@@ -2,7 +2,10 @@
 # `make uninstall`: removes what the install to this DESTDIR and PREFIX
 # wrote (tools/install.sh's manifest), and the folders it made once they are
 # empty. Nothing is removed when a file is no longer the one installed (its
-# SHA-256 differs): another installation, or a file changed since.
+# SHA-256 differs): another installation, or a file changed since; nor when
+# the manifest names a file outside DESTDIR/PREFIX, or a folder that is
+# neither there nor on the way to it (the manifest lives in a build tree
+# anyone may have written to, and this may run as root).
 #   DESTDIR=... tools/uninstall.sh BUILD PREFIX
 set -euo pipefail
 build=${1:?build folder}
@@ -17,6 +20,22 @@ if [[ ! -f $manifest ]]; then
   exit 1
 fi
 
+# The place, once normalised (no symbolic link followed), and whether an
+# entry of the manifest may be touched: absolute, without "..", and under
+# it; a folder may also be one on the way to it (the install made it for
+# the prefix), though never the root nor above DESTDIR.
+root=$(realpath -m -s -- "$destdir$prefix")
+outside=()
+entry_fits() {
+  local kind=$1 entry=$2 real
+  [[ $entry == /* && /$entry/ != */../* ]] || return 1
+  real=$(realpath -m -s -- "$destdir$entry")
+  [[ $real == "$root"/* ]] && return 0
+  [[ $kind == dir ]] || return 1
+  [[ $real == "$root" ]] && return 0
+  [[ $real != / && $root == "$real"/* && ( -z $destdir || $real == "$destdir"/* ) ]]
+}
+
 files=() dirs=() changed=()
 recorded_destdir='' recorded_prefix=''
 while IFS=$'\t' read -r kind a b; do
@@ -25,15 +44,25 @@ while IFS=$'\t' read -r kind a b; do
     prefix) recorded_prefix=$a ;;
     file)
       path="$destdir$b"
-      if [[ -e $path || -L $path ]]; then
+      if ! entry_fits file "$b"; then
+        outside+=("$b")
+      elif [[ -e $path || -L $path ]]; then
         [[ $(sha256sum -- "$path" 2>/dev/null | cut -d' ' -f1) == "$a" ]] || changed+=("$path")
         files+=("$path")
       fi ;;
-    dir) dirs+=("$destdir$a") ;;
+    dir)
+      if entry_fits dir "$a"; then dirs+=("$destdir$a"); else outside+=("$a"); fi ;;
   esac
 done <"$manifest"
 if [[ $recorded_destdir != "$destdir" || $recorded_prefix != "$prefix" ]]; then
   echo "uninstall: $manifest is not the manifest of $where; nothing removed" >&2
+  exit 1
+fi
+if ((${#outside[@]})); then
+  for entry in "${outside[@]}"; do
+    echo "uninstall: refused: $entry is not a path under $root/ (manifest $manifest)" >&2
+  done
+  echo "uninstall: nothing removed" >&2
   exit 1
 fi
 if ((${#changed[@]})); then

@@ -7,6 +7,7 @@
 #include "audio/alsasnd.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -330,5 +331,66 @@ TEST_F(StuckDevice, ADeviceThatWentAwayKeepsItsPaceAndPlaysAgainWhenBack)
     xsnd_close(&device);
     sample_free(&loop);
     EXPECT_EQ(read_samples(heard.path).size(), static_cast<size_t>(6 * BLOCK));
+}
+#endif
+
+#ifdef QUON_ALSA_TEST_PLUGIN
+// A device whose open blocks (a file plugin writing into a FIFO nobody
+// reads) is given up after its second, with one line; no device is left
+// open.
+TEST_F(StuckDevice, AnOpenThatBlocksIsGivenUpAfterASecond)
+{
+    const std::string fifo = temp_path("fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    define("pcm.quon_null { type null }\n"
+           "pcm.quon_fifo { type file slave.pcm \"quon_null\" file \"" + fifo + "\" format \"raw\" }\n");
+    std::string printed;
+    const auto start = std::chrono::steady_clock::now();
+    AlsaPcm* pcm = open_quietly("quon_fifo", &printed);
+    const double took = ms_since(start);
+    unlink(fifo.c_str());
+    EXPECT_EQ(pcm, nullptr);
+    EXPECT_EQ(printed, "Sound: ALSA device quon_fifo did not open within 1.0 s, running silent\n");
+    EXPECT_GE(took, 900);
+    EXPECT_LT(took, 5000);
+    alsasnd_close(&pcm);
+}
+
+// A device that takes blocks faster than it could play them (a file plugin
+// over null) is clocked like silence: once that is seen, each block waits
+// its 25 ms on the sound device's clock.
+TEST_F(StuckDevice, ADeviceFasterThanRealTimeIsClockedLikeSilence)
+{
+    RawFile heard;
+    define("pcm.quon_null { type null }\n"
+           "pcm.quon_fast { type file slave.pcm \"quon_null\" file \"" + heard.path + "\" format \"raw\" }\n");
+    static int64_t fake_now = 0;
+    static int64_t slept = 0;
+    slept = 0;
+    xsnd_set_clock([] { return fake_now; },
+                   [](int32_t us) {
+                       slept += us;
+                       fake_now += us;
+                   });
+    testing::internal::CaptureStdout();
+    SoundDevice* device = xsnd_open_alsa("quon_fast");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(alsasnd_lost(device->alsa)) << printed;
+    Sample* loop = sample_new();
+    sample_resize(loop, 44100);
+    list_push(device->queue, loop);
+    list_push(device->queue, loop);
+    constexpr int BLOCKS = 80;
+    for (int i = 0; i < BLOCKS; ++i) xsnd_play(device);
+    xsnd_set_clock(nullptr, nullptr);
+    const double block_us = 1e6 * BLOCK / 44100;
+    // A quarter of a second and the device's buffer go before it is seen,
+    // the clock's buffer fills at once; every later block waits.
+    EXPECT_GT(static_cast<double>(slept), (BLOCKS - 24) * block_us);
+    EXPECT_LE(static_cast<double>(slept), BLOCKS * block_us);
+    EXPECT_EQ(device->total, BLOCKS * BLOCK);
+    xsnd_close(&device);
+    sample_free(&loop);
 }
 #endif

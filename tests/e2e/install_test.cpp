@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,66 @@ TEST(Install, AnUninstallRemovesNothingItDidNotWrite)
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(entries_under(stage), std::set<std::string>{});
     EXPECT_EQ(entries_under(prefix), other);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+// The manifest lies in a build tree anyone may have written to, and the
+// uninstall may run as root: an entry outside DESTDIR/PREFIX, or with "..",
+// is refused with one line each even when its SHA-256 matches, and nothing
+// is removed.
+TEST(Install, AnUninstallRefusesEntriesOutsideItsPrefix)
+{
+    const std::string scratch = e2e::make_temp_dir();
+    const std::string stage = scratch + "/stage", prefix = "/usr/local";
+    ASSERT_EQ(run(install_command("install", stage, prefix), scratch).status, 0);
+    const std::string victim = scratch + "/victim.txt", folder = scratch + "/folder";
+    std::ofstream(victim) << "not the install's\n";
+    fs::create_directories(folder);
+    const std::string sum = run("sha256sum '" + victim + "' | cut -c1-64", scratch).out.substr(0, 64);
+    std::string manifest;
+    for (const auto& entry : fs::directory_iterator(std::string(QUON_BUILD_DIR) + "/install-manifests"))
+        if (e2e::read_file(entry.path()).find("destdir\t" + stage + "\n") != std::string::npos) manifest = entry.path();
+    ASSERT_NE(manifest, "");
+    const std::string lines[] = {
+        "file\t" + sum + "\t" + victim,                 // absolute, outside
+        "file\t" + sum + "\t/../victim.txt",            // above DESTDIR
+        "file\t" + sum + "\t" + prefix + "/../../victim.txt",
+        "dir\t/../folder",
+        "dir\t" + prefix + "/bin/../../../folder",
+    };
+    {
+        std::ofstream out(manifest, std::ios::app);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    const std::set<std::string> staged = entries_under(stage);
+    const Ran refused = run(install_command("uninstall", stage, prefix), scratch);
+    EXPECT_EQ(refused.status, 1);
+    for (const std::string& line : lines) {
+        const std::string entry = line.substr(line.rfind('\t') + 1);
+        EXPECT_NE(refused.err.find("refused: " + entry + " is not a path under " + stage + prefix + "/"), std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), std::size(lines) + 1) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_EQ(entries_under(stage), staged);
+    fs::remove(manifest);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+// An install over an earlier one to the same place keeps the folders the
+// first made, so the uninstall still takes them.
+TEST(Install, InstallingTwiceStillUninstallsToNothing)
+{
+    const std::string scratch = e2e::make_temp_dir();
+    const std::string stage = scratch + "/stage";
+    for (int i = 0; i < 2; i++) ASSERT_EQ(run(install_command("install", stage, "/usr/local"), scratch).status, 0);
+    const Ran removed = run(install_command("uninstall", stage, "/usr/local"), scratch);
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(entries_under(stage), std::set<std::string>{});
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }

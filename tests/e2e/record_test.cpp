@@ -203,6 +203,53 @@ TEST_F(Recording, LiveRecordHoldsWhatWasPresentedAndPlayed)
     EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), played.begin())) << "the render's music is not the music played";
 }
 
+// A live recording keeps the time the viewer saw, whatever the keys: the
+// music paused (0), the frame rate lowered (5) below the music's 40 blocks a
+// second and raised (6) again. The device is ALSA's file plugin over null,
+// which takes blocks faster than it could play them and so is clocked like
+// silence. From the music's first block to the end, the file is as long as
+// the run within half a second.
+TEST_F(Recording, LiveRecordLastsAsLongAsTheRunWhateverTheKeys)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    const std::string home = dir + "/home", raw = dir + "/played.raw";
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default { type file slave.pcm \"quon_null\" file \"" << raw
+                                       << "\" format \"raw\" }\npcm.quon_null { type null }\n";
+    e2e::Demo demo(server.name(), {"--record", "keys.mkv", "--sound", "alsa"}, {"HOME=" + home, e2e::asan_options("")}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+    ASSERT_NE(window, 0u) << demo.stderr_text();
+    std::error_code none;
+    for (int i = 0; i < 3000 && demo.running() && std::filesystem::file_size(raw, none) == 0; i++) std::this_thread::sleep_for(5ms);
+    const auto music_started = std::chrono::steady_clock::now();
+    auto press = [&](KeySym key, int times) {
+        for (int i = 0; i < times; i++) {
+            e2e::press_key(server.connection(), window, key);
+            std::this_thread::sleep_for(30ms);
+        }
+    };
+    std::this_thread::sleep_for(1500ms);
+    press(XK_0, 1);   // paused
+    std::this_thread::sleep_for(2500ms);
+    press(XK_0, 1);
+    std::this_thread::sleep_for(1000ms);
+    press(XK_5, 40);  // 10 frames a second
+    std::this_thread::sleep_for(2500ms);
+    press(XK_6, 90);  // up to the most, 100
+    std::this_thread::sleep_for(1500ms);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    const e2e::ExitResult result = demo.wait_exit(30s);
+    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - music_started).count();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << demo.stderr_text();
+    const std::string file = dir + "/keys.mkv";
+    EXPECT_EQ(ffmpeg_tools::decode_errors(file), "");
+    const double length = std::stod(ffmpeg_tools::probe(file, "", "duration"));
+    EXPECT_NEAR(length, run, 0.5) << demo.stderr_text();
+    EXPECT_NEAR(ffmpeg_tools::sound_end(file), length, 0.1);
+}
+
 // The lossy containers at a constant rate and scaled: the default x 4 at 40
 // frames a second, or the --zoom and --fps given; as many frames as the
 // sound's length holds at that rate, and as long as the sound.
@@ -313,11 +360,16 @@ TEST_F(Recording, BadRequestsFailBeforeAnythingStarts)
     std::fclose(std::fopen((dir + "/plain").c_str(), "w"));
     std::ofstream(dir + "/kept.mkv") << "an earlier recording";
     ASSERT_EQ(mkfifo((dir + "/fifo.mkv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.mkv", dir + "/loop.mkv");
+    const std::string too_long = std::string(252, 'n') + ".mkv";   // 256 bytes: more than a name may hold
     const struct {
         std::vector<std::string> args;
         const char* says;
         int lines;
     } cases[] = {
+        {{"--render", too_long, "--frames", "10"}, "a name in it is longer than 255 bytes", 2},
+        {{"--record", "missing/" + too_long + "/x.mkv"}, "a name in it is longer than 255 bytes", 2},
+        {{"--render", "loop.mkv", "--frames", "10"}, "'loop.mkv': a loop of symbolic links", 1},
         {{"--render", "x.xyz", "--frames", "10"}, "unknown video file extension", 1},
         {{"--record", "x.wav"}, "takes no video", 1},
         {{"--render", "missing/x.mkv", "--frames", "10"}, "No such file or directory", 1},
@@ -481,29 +533,133 @@ TEST_F(Recording, TheOverlayStaysOutOfRecordingsAndScreenshots)
     EXPECT_FALSE(overlay) << "the overlay is in the recording";
 }
 
-// A second Ctrl-C ends the program at once (here while the first one's
-// ending still encodes what was queued); the file that was there stays.
-TEST_F(Recording, ASecondSignalEndsAtOnceAndKeepsTheEarlierFile)
+// The unfinished files (NAME.part-XXXXXX) in `dir`.
+std::vector<std::string> parts_in(const std::string& dir)
+{
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".part-") != std::string::npos) parts.push_back(entry.path().filename());
+    return parts;
+}
+
+// Waits until the render is under way, and a little more.
+void wait_rendering(e2e::Demo& demo, std::chrono::milliseconds more)
+{
+    for (int i = 0; i < 3000 && demo.stderr_text().find("rendering") == std::string::npos; i++)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(more);
+}
+
+// Signals close together are one request (a closed terminal sends SIGHUP
+// twice; timeout sends SIGTERM to the child, then to its group): the file is
+// finished. A third ends the program at once, says where the unfinished
+// file is, and the file that was there stays; the next recording to that
+// name says the unfinished one is there.
+TEST_F(Recording, SignalsCloseTogetherAreOneRequestAndAThirdEndsAtOnce)
 {
     std::unique_ptr<e2e::Demo> first;
     ASSERT_EQ(run(first, {"--render", "a.webm", "--frames", "40", "--zoom", "1"}), 0);
     const std::string earlier = e2e::read_file(dir + "/a.webm");
-    auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", "a.webm", "--passes", "1", "--overwrite"},
-                                            std::vector<std::string>{e2e::asan_options("")}, dir);
-    for (int i = 0; i < 3000 && demo->stderr_text().find("rendering") == std::string::npos; i++)
+    const struct {
+        int number;
+        int count;
+        bool group;   // the later ones to the process group
+        const char* file;
+    } cases[] = {{SIGHUP, 2, false, "hup.webm"}, {SIGTERM, 2, true, "term.webm"}, {SIGINT, 3, false, "a.webm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto demo = std::make_unique<e2e::Demo>(
+            NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--overwrite"},
+            std::vector<std::string>{e2e::asan_options("")}, dir, [] { setpgid(0, 0); });
+        wait_rendering(*demo, 500ms);
+        ASSERT_TRUE(demo->running());
+        for (int i = 0; i < c.count; i++) {
+            kill(c.group && i > 0 ? -demo->pid() : demo->pid(), c.number);
+            std::this_thread::sleep_for(1ms);
+        }
+        const e2e::ExitResult result = demo->wait_exit(120s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 128 + c.number);
+        const std::string said = demo->stderr_text();
+        const std::vector<std::string> parts = parts_in(dir);
+        if (c.count == 2) {
+            EXPECT_NE(said.find("quondemo: stopped by SIG"), std::string::npos) << said;
+            EXPECT_NE(said.find(", the recording finished\n"), std::string::npos) << said;
+            EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + c.file), "");
+            EXPECT_EQ(parts.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(said.find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_NE(said.find("quondemo: ended at once by a further signal; the unfinished recording is in '" + parts[0] + "'\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+        // Said once, by the next recording to that name.
+        std::unique_ptr<e2e::Demo> next;
+        ASSERT_EQ(run(next, {"--render", "a.webm", "--frames", "5", "--overwrite"}), 0);
+        EXPECT_NE(next->stderr_text().find("quondemo: '" + parts[0] + "' is an unfinished recording left by an earlier run\n"),
+                  std::string::npos)
+            << next->stderr_text();
+    }
+}
+
+// A signal the program inherited as ignored stays ignored (nohup ignores
+// SIGHUP; a background job of a shell without job control, SIGINT): the
+// render runs to its end.
+TEST_F(Recording, AnInheritedIgnoredSignalStaysIgnored)
+{
+    constexpr int FRAMES = 2000;
+    auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", "n.webm", "--frames", std::to_string(FRAMES), "--zoom", "1"},
+                                            std::vector<std::string>{e2e::asan_options("")}, dir, [] {
+                                                std::signal(SIGHUP, SIG_IGN);
+                                                std::signal(SIGINT, SIG_IGN);
+                                            });
+    // The start line comes with the first frame.
+    for (int i = 0; i < 3000 && demo->stdout_text().find("Recording:") == std::string::npos; i++)
         std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(500ms);
-    // The second comes while the first's ending is being written: long enough
-    // after it that the two are not taken as one, well inside the time a
-    // .webm at x 4 takes to finish.
-    kill(demo->pid(), SIGINT);
-    std::this_thread::sleep_for(20ms);
-    kill(demo->pid(), SIGINT);
-    const e2e::ExitResult result = demo->wait_exit(60s);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(demo->running()) << "the render ended before the signals";
+    for (int number : {SIGHUP, SIGINT, SIGHUP}) {
+        kill(demo->pid(), number);
+        std::this_thread::sleep_for(1ms);
+    }
+    const e2e::ExitResult result = demo->wait_exit(120s);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 128 + SIGINT);
-    EXPECT_EQ(demo->stderr_text().find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
-    EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+    EXPECT_EQ(result.status, 0) << demo->stderr_text();
+    const std::string said = demo->stderr_text();
+    EXPECT_NE(said.find("2000 of 2000 frames, 100 %"), std::string::npos) << said;
+    // The last progress line has the finished file's size, as the summary does.
+    const size_t summary = said.find("quondemo: n.webm: ");
+    ASSERT_NE(summary, std::string::npos) << said;
+    // "quondemo: n.webm: F frames, S s, SIZE (rendered in T s)"
+    const size_t from = said.find(" s, ", summary) + 4, to = said.find(" (rendered", summary);
+    ASSERT_LT(from, to) << said;
+    const std::string size = said.substr(from, to - from);
+    EXPECT_NE(said.find("s recorded, " + size + ", "), std::string::npos) << said;
+    EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/n.webm"), "");
+}
+
+// A signal at any moment of the start (before the file is made, while it
+// is made, before the first frame) leaves no unfinished file: nothing, or a
+// file that plays.
+TEST_F(Recording, ASignalDuringTheStartLeavesNoUnfinishedFile)
+{
+    for (const int delay_ms : {0, 5, 20, 50, 80, 100, 120, 200, 400}) {
+        SCOPED_TRACE(delay_ms);
+        const std::string name = "s" + std::to_string(delay_ms) + ".mkv";
+        auto demo = std::make_unique<e2e::Demo>(NOBODY, std::vector<std::string>{"--render", name, "--frames", "100000"},
+                                                std::vector<std::string>{e2e::asan_options("")}, dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(demo->pid(), SIGTERM);
+        const e2e::ExitResult result = demo->wait_exit(60s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 128 + SIGTERM);
+        EXPECT_EQ(parts_in(dir), std::vector<std::string>{}) << demo->stderr_text();
+        if (std::filesystem::exists(dir + "/" + name)) {
+            EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + name), "");
+        }
+    }
 }
 
 // A small tmpfs of the test's own: a process holds a private mount
@@ -590,6 +746,74 @@ TEST_F(FullDisk, RenderStopsWithOneLineExitsOneAndTheFileIsFinished)
     }
 }
 
+// With --overwrite, a render the disk cannot hold never takes the place of
+// the good file that is there: the file stays byte for byte, the
+// unfinished one stays beside it when it plays (and the summary names it),
+// and nothing is left when it holds no picture.
+TEST_F(FullDisk, AFailedRenderNeverReplacesTheFileThatWasThere)
+{
+    std::unique_ptr<e2e::Demo> good;
+    ASSERT_EQ(run(good, {"--render", "good.webm", "--frames", "100", "--zoom", "1"}), 0) << good->stderr_text();
+    const std::string earlier = e2e::read_file(dir + "/good.webm");
+    ASSERT_GT(earlier.size(), 1000u);
+    // Room left on the disk besides the good file: some, or very little.
+    for (const int64_t left : {int64_t{-1}, int64_t{200} << 10}) {
+        SCOPED_TRACE(left);
+        std::filesystem::copy_file(dir + "/good.webm", seen("a.webm"), std::filesystem::copy_options::overwrite_existing);
+        if (left >= 0) {
+            const std::filesystem::space_info space = std::filesystem::space(seen(""));
+            std::ofstream filler(seen("filler"), std::ios::binary);
+            const std::string chunk(4096, 'x');
+            for (int64_t n = 0; n + left < static_cast<int64_t>(space.available); n += 4096) filler << chunk;
+        }
+        e2e::Demo demo(NOBODY, {"--render", disk + "/a.webm", "--frames", "5000", "--overwrite"}, {e2e::asan_options("")},
+                       dir, on_the_disk());
+        const e2e::ExitResult result = demo.wait_exit(300s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        const std::string said = demo.stderr_text();
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_TRUE(e2e::read_file(seen("a.webm")) == earlier) << "the good file was replaced";
+        std::vector<std::string> parts;
+        for (const auto& entry : std::filesystem::directory_iterator(seen("")))
+            if (entry.path().filename().string().rfind("a.webm.part-", 0) == 0) parts.push_back(entry.path().filename());
+        if (parts.empty()) {
+            EXPECT_NE(said.find("quondemo: '" + disk + "/a.webm' stays as it was; nothing that plays was recorded\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            ASSERT_EQ(parts.size(), 1u);
+            EXPECT_NE(said.find("quondemo: '" + disk + "/a.webm' stays as it was; the unfinished recording is in '" + disk +
+                                "/" + parts[0] + "'\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("quondemo: " + disk + "/" + parts[0] + " (unfinished; " + disk + "/a.webm stays as it was): "),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(ffmpeg_tools::decode_errors(seen(parts[0])), "");
+            std::filesystem::remove(seen(parts[0]));
+        }
+        std::filesystem::remove(seen("filler"));
+    }
+}
+
+// A GIF's ending is one byte: the room held back for it does not grow with
+// the file (its only key frame is the first), so the disk holds a GIF of
+// most of its size, and what it holds decodes.
+TEST_F(FullDisk, AGifFillsMostOfTheDisk)
+{
+    e2e::Demo demo(NOBODY, {"--render", disk + "/a.gif", "--frames", "20000", "--zoom", "1"}, {e2e::asan_options("")}, dir,
+                   on_the_disk());
+    const e2e::ExitResult result = demo.wait_exit(300s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1) << demo.stderr_text();
+    EXPECT_NE(demo.stderr_text().find("No space left on device"), std::string::npos) << demo.stderr_text();
+    const std::filesystem::space_info space = std::filesystem::space(seen(""));
+    const uintmax_t size = std::filesystem::file_size(seen("a.gif"));
+    EXPECT_GT(size, space.capacity / 2) << size << " bytes on a disk of " << space.capacity;
+    EXPECT_EQ(ffmpeg_tools::decode_errors(seen("a.gif")), "");
+}
+
 TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
 {
     e2e::Xvfb server;
@@ -620,7 +844,10 @@ TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
               std::string::npos)
         << said;
     EXPECT_EQ(ffmpeg_tools::decode_errors(seen("live.mkv")), "");
-    EXPECT_GT(std::atoi(ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames").c_str()), 10);
+    const std::string frames = ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames");
+    EXPECT_GT(std::atoi(frames.c_str()), 10);
+    // What the stopped recording holds is summed up.
+    EXPECT_NE(said.find("quondemo: " + disk + "/live.mkv: " + frames + " frames, "), std::string::npos) << said;
 }
 
 // The key s while the demo is paused: the PNG is what the window shows.

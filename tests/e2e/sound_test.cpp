@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "media/ffmpeg_tools.h"
+#include "media/recorder.h"
 #include "audio/sample.h"
 #include "base/random.h"
 #include "driver/music_program.h"
@@ -461,4 +464,45 @@ TEST(SoundEndToEnd, ADspThatNeverAnswersDoesNotHoldTheStartUp)
         if (failure == "skip") GTEST_SKIP() << "a private mount namespace needs root (unshare, mount)";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
     }
+}
+
+// An ALSA device whose open blocks (the file plugin writing into a FIFO
+// nobody reads) holds the start for a second at most: one line, and the
+// demo goes on silently; a stop signal during that start is obeyed, and
+// the recording it asked to stop is finished.
+TEST(SoundEndToEnd, AnAlsaOpenThatBlocksHoldsTheStartASecondAtMost)
+{
+    if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    const std::string dir = e2e::make_temp_dir();
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string home = alsa_home(dir, fifo);
+    {
+        e2e::Demo demo(server.name(), {"--sound", "alsa"}, {home}, dir);
+        const Window window = e2e::find_window(server.connection(), "QUONVIEW", 30s);
+        ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
+        ASSERT_TRUE(e2e::eventually([&] { return demo.stdout_text().find("did not open") != std::string::npos; }, 30s))
+            << demo.stdout_text();
+        EXPECT_EQ(split_lines(demo.stdout_text()),
+                  std::vector<std::string>{"Sound: ALSA device default did not open within 1.0 s, running silent"});
+        ASSERT_TRUE(demo.running()) << demo.stderr_text();
+        ASSERT_EQ(quit_with_escape(server, window, demo), "");
+    }
+    if (!recorder_built_in()) return;
+    // The sound device opens right after the window: the signal comes while
+    // its open is held.
+    e2e::Demo demo(server.name(), {"--sound", "alsa", "--record", "r.mkv"}, {home}, dir);
+    ASSERT_NE(e2e::find_window(server.connection(), "QUONVIEW", 30s), 0u) << demo.stderr_text();
+    kill(demo.pid(), SIGTERM);
+    const e2e::ExitResult result = demo.wait_exit(20s);
+    ASSERT_TRUE(result.exited) << "the start held on to the signal";
+    EXPECT_EQ(result.status, 128 + SIGTERM) << demo.stderr_text();
+    EXPECT_NE(demo.stderr_text().find("quondemo: stopped by SIGTERM, the recording finished"), std::string::npos)
+        << demo.stderr_text();
+    EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/r.mkv"), "");
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+    std::filesystem::remove_all(dir);
 }

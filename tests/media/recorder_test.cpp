@@ -435,3 +435,87 @@ TEST_F(RecorderFiles, ARecordingThatEndsEarlyLeavesTheTargetAsItWas)
 }
 
 }  // namespace
+
+// A live recording on its own clock (here a hand-moved one): frames held
+// with the music paused last as long as they were on screen, a frame that
+// comes well after the sound ran out (a low frame rate) follows silence for
+// the gap less the lag the clock allows, a stopped process's long gap is not
+// filled whole, and the music itself is never cut.
+TEST_F(RecorderFiles, ALiveRecordingKeepsTheTimeOfItsClock)
+{
+    static int64_t now_us = 0;
+    now_us = 1000000;
+    RecorderChoices choices = {};
+    choices.live = true;
+    choices.clock_us = [] { return now_us; };
+    const std::string path = dir + "/live.mkv";
+    Recorder* r = recorder_open(path.c_str(), W, H, RATE, BLOCK, &choices);
+    ASSERT_NE(r, nullptr);
+    const int64_t block_us = int64_t{BLOCK} * 1000000 / RATE;
+    int32_t k = 0;
+    auto frame = [&](bool hold, bool music) {
+        Image* image = pattern(k);
+        recorder_frame(r, image, hold);
+        img_destroy(&image);
+        if (music) {
+            const std::vector<int16_t> s = tone(k);
+            recorder_samples(r, s.data(), BLOCK);
+        }
+        k++;
+    };
+    // 40 frames of music in time, then 50 held frames 20 ms apart (one second).
+    for (int i = 0; i < 40; i++, now_us += block_us) frame(false, true);
+    const int64_t before_pause = recorder_sample_count(r);
+    frame(true, false);
+    for (int i = 0; i < 50; i++) {
+        now_us += 20000;
+        frame(true, false);
+    }
+    const int64_t paused = recorder_sample_count(r) - before_pause;
+    EXPECT_NEAR(static_cast<double>(paused), RATE * 1.0, BLOCK) << "the pause lasts its second, not 50 blocks";
+    // Music again, at ten frames a second: silence fills what the sound
+    // does not cover, beyond the lag.
+    for (int i = 0; i < 30; i++) {
+        frame(false, true);
+        now_us += 100000;
+    }
+    frame(false, true);
+    const double due = static_cast<double>(now_us - 1000000) * RATE / 1e6;
+    EXPECT_LE(static_cast<double>(recorder_sample_count(r)), due + 2 * BLOCK);
+    EXPECT_GE(static_cast<double>(recorder_sample_count(r)), due - 0.25 * RATE - BLOCK);
+    // A process stopped for a minute: at most two seconds of it.
+    const int64_t before_stop = recorder_sample_count(r);
+    now_us += 60000000;
+    frame(false, true);
+    EXPECT_LE(recorder_sample_count(r) - before_stop, 2 * RATE + BLOCK);
+    const int64_t total = recorder_sample_count(r);
+    ASSERT_TRUE(recorder_finish(&r));
+    const std::vector<int16_t> sound = ffmpeg_tools::decode_sound(path);
+    EXPECT_EQ(static_cast<int64_t>(sound.size()), total);
+    // The first second's music is there as it was given.
+    for (int32_t b = 0; b < 40; b++) {
+        const std::vector<int16_t> s = tone(b);
+        ASSERT_TRUE(std::equal(s.begin(), s.end(), sound.begin() + b * BLOCK)) << "block " << b;
+    }
+    const std::vector<double> at = ffmpeg_tools::frame_times(path);
+    ASSERT_EQ(at.size(), static_cast<size_t>(k));
+    EXPECT_NEAR(at[90], (40.0 * block_us + 1e6) / 1e6, 0.002) << "the last held frame shows at its clock's time";
+}
+
+// --overwrite makes a new file: the old one's permissions without its
+// setuid and setgid bits.
+TEST_F(RecorderFiles, AReplacedFileKeepsItsPermissionsButNoSetuidOrSetgid)
+{
+    const std::string path = dir + "/s.mkv";
+    write_file(path, "an earlier recording");
+    ASSERT_EQ(chmod(path.c_str(), 06750), 0);
+    RecorderChoices choices = {};
+    choices.overwrite = true;
+    Recorder* r = recorder_open(path.c_str(), W, H, RATE, BLOCK, &choices);
+    ASSERT_NE(r, nullptr);
+    record_pattern(r, 3);
+    ASSERT_TRUE(recorder_finish(&r));
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
