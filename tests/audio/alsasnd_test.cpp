@@ -382,7 +382,10 @@ TEST_F(StuckDevice, ADeviceFasterThanRealTimeIsClockedLikeSilence)
     list_push(device->queue, loop);
     list_push(device->queue, loop);
     constexpr int BLOCKS = 80;
-    for (int i = 0; i < BLOCKS; ++i) xsnd_play(device);
+    for (int i = 0; i < BLOCKS; ++i) {
+        xsnd_wait_room(device);   // as the host does between frames
+        xsnd_play(device);
+    }
     xsnd_set_clock(nullptr, nullptr);
     const double block_us = 1e6 * BLOCK / 44100;
     // A quarter of a second and the device's buffer go before it is seen,
