@@ -1,7 +1,9 @@
 #!/bin/sh
 # The demo's CPU time at its paced frame rate: quondemo under a private Xvfb
 # (on a machine without /dev/dsp the frame clock paces it, at 50 frames/s),
-# utime + stime from /proc/PID/stat read once a second. Prints the share of
+# the time on a processor of its threads from /proc/PID/task/*/schedstat
+# (in nanoseconds: /proc/PID/stat's ticks of 10 ms are too coarse for the
+# floor's 0.3 %), read once a second. Prints the share of
 # one core for every 10 s and for the whole run, leaving out the first SKIP
 # seconds (start-up and the unpaced opening). Arguments after the first
 # three go to the demo (--zoom 3, say); QUON_NO_SHM=1 in the environment
@@ -15,7 +17,7 @@ program=${1:-build/release/quondemo}
 seconds=${2:-130}
 skip=${3:-2}
 shift $(($# < 3 ? $# : 3))
-ticks_per_second=$(getconf CLK_TCK)
+ticks_per_second=1000000000
 
 Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp 3>/tmp/measure-cpu.$$ >/dev/null 2>&1 &
 server=$!
@@ -30,7 +32,7 @@ DISPLAY=$display "$floor_program" >/dev/null 2>&1 &
 floor=$!
 trap 'kill $demo $floor $server 2>/dev/null; rm -f /tmp/measure-cpu.$$' EXIT
 
-cpu_ticks() { awk '{ print $14 + $15 }' /proc/${1:-$demo}/stat; }
+cpu_ticks() { cat /proc/${1:-$demo}/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
 sleep "$skip"
 start=$(cpu_ticks)
