@@ -75,10 +75,18 @@ constexpr AVPixelFormat IMAGE_FORMAT = AV_PIX_FMT_BGR0;
 
 enum class ItemKind { frame, samples };
 
+// A frame's words in a buffer of the recorder's pool: the queue, the coder
+// and the encoder pass it on by reference, so that the frame is copied once,
+// out of the caller's image.
+struct PictureUnref {
+    void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
+};
+using PictureRef = std::unique_ptr<AVBufferRef, PictureUnref>;
+
 struct Item {
     ItemKind kind = ItemKind::frame;
     int64_t pts = 0;
-    std::vector<uint32_t> pixels;
+    PictureRef picture;
     std::vector<int16_t> samples;
 };
 
@@ -106,7 +114,7 @@ struct FrameCoder {
     std::thread thread;
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<uint32_t> pixels;
+    PictureRef picture;
     int64_t pts = 0;
     bool busy = false, quit = false;
 };
@@ -124,6 +132,7 @@ struct Recorder {
     AVStream* video_stream = nullptr;
     AVStream* audio_stream = nullptr;
     std::vector<std::unique_ptr<FrameCoder>> coders;   // several only for FFV1's pool
+    AVBufferPool* pictures = nullptr;  // buffers of width * height words, for the queue's frames
     AVCodecContext* audio = nullptr;
     AVFrame* audio_frame = nullptr;
     AVPacket* packet = nullptr;
@@ -254,11 +263,40 @@ void zoom_into(const uint32_t* source, int32_t width, int32_t height, int32_t zo
     }
 }
 
-int prepare_picture(Recorder* r, FrameCoder& c, const uint32_t* pixels)
+// The frame without its buffer, its format and size kept.
+void empty_frame(AVFrame* frame)
+{
+    const int format = frame->format, width = frame->width, height = frame->height;
+    av_frame_unref(frame);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+}
+
+// A buffer of the frame's own to overwrite whole: the encoder or the
+// filters may still hold the last one, whose pixels need not be kept.
+int fresh_buffer(AVFrame* frame)
+{
+    if (av_frame_is_writable(frame)) return 0;
+    empty_frame(frame);
+    return av_frame_get_buffer(frame, 0);
+}
+
+// Takes the picture; at zoom 1 in the image's own words the encoder gets
+// the queue's buffer as it is.
+int prepare_picture(Recorder* r, FrameCoder& c, PictureRef picture)
 {
     const int32_t w = r->width * r->zoom, h = r->height * r->zoom;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(picture->data);
+    if (!c.palette_graph && !c.convert && r->zoom == 1) {
+        empty_frame(c.frame);
+        c.frame->linesize[0] = r->width * 4;
+        c.frame->data[0] = picture->data;
+        c.frame->buf[0] = picture.release();
+        return 0;
+    }
     if (c.palette_graph) {
-        if (int ret = av_frame_make_writable(c.gif_source); ret < 0) return ret;
+        if (int ret = fresh_buffer(c.gif_source); ret < 0) return ret;
         zoom_into(pixels, r->width, r->height, r->zoom, true, c.gif_source->data[0], c.gif_source->linesize[0]);
         c.gif_source->pts = r->frames_sent;
         if (int ret = av_buffersrc_add_frame_flags(c.palette_in, c.gif_source, AV_BUFFERSRC_FLAG_KEEP_REF); ret < 0)
@@ -266,7 +304,7 @@ int prepare_picture(Recorder* r, FrameCoder& c, const uint32_t* pixels)
         av_frame_unref(c.frame);
         return av_buffersink_get_frame(c.palette_out, c.frame);
     }
-    if (int ret = av_frame_make_writable(c.frame); ret < 0) return ret;
+    if (int ret = fresh_buffer(c.frame); ret < 0) return ret;
     if (!c.convert) {
         zoom_into(pixels, r->width, r->height, r->zoom, false, c.frame->data[0], c.frame->linesize[0]);
         return 0;
@@ -319,7 +357,7 @@ void code_on_pool(FrameCoder* c, Recorder* r)
         c->wake.wait(hold, [c] { return c->busy || c->quit; });
         if (!c->busy) return;
         hold.unlock();
-        c->error = prepare_picture(r, *c, c->pixels.data());
+        c->error = prepare_picture(r, *c, std::move(c->picture));
         if (c->error >= 0) {
             c->frame->pts = c->pts;
             c->error = code_picture(*c, c->frame);
@@ -348,7 +386,7 @@ void code_every_frame(Recorder* r, Item& item)
 {
     if (r->coders.size() == 1) {
         FrameCoder& c = *r->coders[0];
-        int ret = prepare_picture(r, c, item.pixels.data());
+        int ret = prepare_picture(r, c, std::move(item.picture));
         if (ret >= 0) {
             c.frame->pts = item.pts;
             ret = code_picture(c, c.frame);
@@ -362,7 +400,7 @@ void code_every_frame(Recorder* r, Item& item)
     if (r->frames_sent >= static_cast<int64_t>(r->coders.size())) collect(r, c);
     {
         std::lock_guard<std::mutex> hold(c.lock);
-        std::swap(c.pixels, item.pixels);   // the buffers change hands, none is made
+        c.picture = std::move(item.picture);
         c.pts = item.pts;
         c.busy = true;
     }
@@ -388,7 +426,7 @@ void take_picture(Recorder* r, Item& item)
     if (r->every_frame) return code_every_frame(r, item);
     fill_slots(r, item.pts);
     if (r->failed) return;
-    if (int ret = prepare_picture(r, *r->coders[0], item.pixels.data()); ret < 0) return stop_on_error(r, ret);
+    if (int ret = prepare_picture(r, *r->coders[0], std::move(item.picture)); ret < 0) return stop_on_error(r, ret);
     r->holding = true;
     r->frames_sent++;
 }
@@ -659,6 +697,7 @@ void release(Recorder* r)
         sws_freeContext(c->convert);
     }
     r->coders.clear();
+    av_buffer_pool_uninit(&r->pictures);   // the buffers still held go when they are let go
     avcodec_free_context(&r->audio);
     av_frame_free(&r->audio_frame);
     av_packet_free(&r->packet);
@@ -867,6 +906,8 @@ bool open_all(Recorder* r, const RecorderChoices& choices)
     // A Matroska file written twice is the same bytes (no random ids, no
     // version strings that change).
     if (r->every_frame) r->format->flags |= AVFMT_FLAG_BITEXACT;
+    r->pictures = av_buffer_pool_init(static_cast<size_t>(r->width) * static_cast<size_t>(r->height) * 4, nullptr);
+    if (!r->pictures) return refuse(r, "out of memory");
     if (!open_video(r, video, choices.encoder_threads)) return false;
     if (audio && !open_audio(r, audio)) return false;
     r->packet = av_packet_alloc();
@@ -950,12 +991,15 @@ void recorder_frame(Recorder* r, const Image* frame, bool hold)
         push_samples(r, nullptr, r->frame_samples);
     int64_t pts = r->samples;
     if (r->every_frame && r->frames > 0 && pts < r->last_pts + r->min_step) pts = r->last_pts + r->min_step;
+    PictureRef picture(av_buffer_pool_get(r->pictures));
+    if (!picture) return stop_on_error(r, AVERROR(ENOMEM));
+    img_copy_words_out(frame->pixels, reinterpret_cast<uint32_t*>(picture->data), img_pixel_count(frame));
     {
         std::unique_lock<std::mutex> lock(r->lock);
         Item& slot = take_slot(r, lock);
         slot.kind = ItemKind::frame;
         slot.pts = pts;
-        slot.pixels.assign(frame->pixels, frame->pixels + img_pixel_count(frame));
+        slot.picture = std::move(picture);
         hand_over(r, lock);
     }
     r->last_pts = pts;

@@ -110,9 +110,9 @@ TEST_P(ImgfxFiltersEachBuild, GlowThenBlurInOnePassEqualsTheTwoPlainPasses)
         imgfx_blur_plain(between.get(), destination);
     };
     {
-        for (int32_t width : {1, 2, 3, 5, 15, 16, 17, 31, 33, 40, 256}) {
+        for (int32_t width : {1, 2, 3, 5, 11, 12, 13, 15, 16, 17, 20, 31, 33, 40, 256}) {
             ImagePtr source = random_image(width, 4, static_cast<uint32_t>(width) + 500);
-            for (int32_t shift : {-1, 0, 1, 3, 8, 9}) {
+            for (int32_t shift = -1; shift <= 9; shift++) {   // each shift is a loop of its own
                 ImagePtr fused = sized_image(width, 4, 0xDEADBEEF), plain = sized_image(width, 4, 0xDEADBEEF);
                 imgfx_glow_blur(source.get(), fused.get(), shift);
                 two_plain_passes(source.get(), plain.get(), shift);
