@@ -84,20 +84,30 @@ TEST(ServerDepth8, EndsWithOneLineAndStatusOne)
     EXPECT_NE(message.find("TrueColor"), std::string::npos) << message;
 }
 
+namespace {
+
+// Another client destroys the window after `after`: the demo's status and
+// what it said.
+std::pair<int, std::string> destroyed_under(Started& run, std::chrono::milliseconds after)
+{
+    if (!run.server.ok() || !run.window) return {-1, "no viewable QUONVIEW window"};
+    std::this_thread::sleep_for(after);
+    XDestroyWindow(run.server.connection(), run.window);
+    XSync(run.server.connection(), False);
+    const e2e::ExitResult result = run.demo->wait_exit(10s);
+    if (!result.exited) return {-1, "still running 10 s after its window was destroyed"};
+    return {result.status, run.demo->stderr_text()};
+}
+
+}  // namespace
+
 // Another client destroys the window: nothing can be shown any more, so the
 // demo ends with one line instead of running on without a window.
 TEST(DestroyedWindow, EndsTheDemoWithOneLineAndStatusOne)
 {
     Started run("640x480x24");
-    ASSERT_TRUE(run.server.ok()) << "Xvfb did not start";
-    ASSERT_NE(run.window, 0u) << "no viewable QUONVIEW window";
-    std::this_thread::sleep_for(500ms);
-    XDestroyWindow(run.server.connection(), run.window);
-    XSync(run.server.connection(), False);
-    const e2e::ExitResult result = run.demo->wait_exit(10s);
-    ASSERT_TRUE(result.exited) << "still running 10 s after its window was destroyed";
-    EXPECT_EQ(result.status, 1);
-    const std::string message = run.demo->stderr_text();
+    const auto [status, message] = destroyed_under(run, 500ms);
+    EXPECT_EQ(status, 1) << message;
     EXPECT_EQ(lines(message), 1u) << message;
     EXPECT_NE(message.find("destroyed"), std::string::npos) << message;
 }
@@ -109,15 +119,8 @@ TEST(DestroyedWindow, FinishesALiveRecordingThroughTheRun)
     const std::string file = temp_path("destroyed.mkv");
     std::remove(file.c_str());
     Started run("640x480x24", {"--record", file, "--sound", "none"});
-    ASSERT_TRUE(run.server.ok()) << "Xvfb did not start";
-    ASSERT_NE(run.window, 0u) << "no viewable QUONVIEW window";
-    std::this_thread::sleep_for(1s);
-    XDestroyWindow(run.server.connection(), run.window);
-    XSync(run.server.connection(), False);
-    const e2e::ExitResult result = run.demo->wait_exit(10s);
-    ASSERT_TRUE(result.exited) << "still running 10 s after its window was destroyed";
-    EXPECT_EQ(result.status, 1);
-    const std::string message = run.demo->stderr_text();
+    const auto [status, message] = destroyed_under(run, 1000ms);
+    EXPECT_EQ(status, 1) << message;
     EXPECT_NE(message.find("destroyed"), std::string::npos) << message;
     EXPECT_NE(message.find(file + ": "), std::string::npos) << "no summary of the recording: " << message;
     const std::string frames = ffmpeg_tools::probe(file, "v:0", "nb_read_frames");
