@@ -1,5 +1,6 @@
 // The keyboard's record; its key presses come from the display's backend.
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/xdpy_backend.h"
 #include "platform/xkbd.h"
@@ -11,6 +12,51 @@ namespace {
 Keyboard* xkbd_record;
 
 void xkbd_error() { diag_report(xkbd_diagnostics); }
+
+// At most this many key presses wait: a flood (thousands from a script, a
+// held key's repeats piling up behind slow frames) is not still being
+// obeyed long after. The newest are kept, so the key pressed last (Escape)
+// is obeyed soon.
+constexpr size_t WAITING_MAX = 8;
+
+struct Press {
+    char text[9];   // empty for a key without text
+    int32_t keycode;
+    Key key;
+};
+
+Press waiting[WAITING_MAX];
+size_t waiting_first = 0, waiting_count = 0;
+
+void keep(const Press& press)
+{
+    if (waiting_count == WAITING_MAX) {
+        waiting_first = (waiting_first + 1) % WAITING_MAX;
+        waiting_count--;
+    }
+    waiting[(waiting_first + waiting_count) % WAITING_MAX] = press;
+    waiting_count++;
+}
+
+// Every press the backend holds, into the waiting few.
+void take_waiting()
+{
+    char text[9];
+    Keyboard scratch = {text, 0, Key::none};
+    // Bounded, should a backend never run dry.
+    for (int n = 0; n < 4096; n++) {
+        std::memset(text, 0, sizeof text);
+        scratch.keycode = 0;
+        scratch.key = Key::none;
+        xdpy_backend().poll_key(&scratch);
+        if (scratch.keycode == 0 && scratch.key == Key::none && !text[0]) return;
+        Press press = {};
+        std::memcpy(press.text, text, sizeof press.text);
+        press.keycode = scratch.keycode;
+        press.key = scratch.key;
+        keep(press);
+    }
+}
 
 }  // namespace
 
@@ -38,7 +84,15 @@ void xkbd_poll(Keyboard* keyboard)
         xkbd_error();
         return;
     }
-    xdpy_backend().poll_key(keyboard);
+    take_waiting();
+    if (waiting_count == 0) return;
+    const Press& press = waiting[waiting_first];
+    waiting_first = (waiting_first + 1) % WAITING_MAX;
+    waiting_count--;
+    // A key without text leaves the text of the press before.
+    if (press.text[0]) std::memcpy(keyboard->text, press.text, sizeof press.text);
+    keyboard->keycode = press.keycode;
+    keyboard->key = press.key;
 }
 
 void xkbd_free(Keyboard** keyboard)

@@ -1,7 +1,8 @@
 // XKBD: key presses in the demo's window as the program's own key codes.
 //
-// Polled once per frame; each poll takes at most one key press. Changes of
-// the server's keyboard mapping are followed as they come. In headless runs
+// Polled once per frame; each poll takes at most one key press, and at
+// most eight wait (a flood keeps its newest eight). Changes of the server's
+// keyboard mapping are followed as they come. In headless runs
 // the presses come from xkbd_feed() instead of the X server.
 //
 // Every display backend translates its own key events (X key symbols, the

@@ -199,7 +199,8 @@ TEST_F(RunningDemo, SoundDeviceVanishingMidRunLeavesItRunningSilently)
 }
 
 // Key releases are selected with the presses but never read; they must not
-// stay queued, one per key, for the length of the run.
+// stay queued, one per key, for the length of the run. Presses come in the
+// order typed, a fast burst kept to its newest eight.
 TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
 {
     // The display it opens stays this process's for good.
@@ -232,15 +233,30 @@ TEST(KeyboardUnderX, PressesArriveInOrderAndReleasesDoNotPileUp)
 
     const std::string typed = "abcabcabcabcabcabcabcabcabcabc";
     for (char ch : typed) e2e::press_key(server.connection(), window, static_cast<KeySym>(ch));
+    const std::string newest = typed.substr(typed.size() - 8);
     std::string got;
     for (int poll = 0; poll < 400 && got.size() < typed.size(); poll++) {
         XSync(connection, False);
         xkbd_poll(keyboard);
         if (keyboard->text[0]) got += keyboard->text[0];
         keyboard->text[0] = 0;
+        if (got.size() >= newest.size() && got.compare(got.size() - newest.size(), newest.size(), newest) == 0) break;
         if (!XPending(connection)) std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(got, typed);
+    // What came is the burst's end, in order (a poll while the burst was
+    // still arriving may have taken more of it).
+    ASSERT_GE(got.size(), newest.size()) << got;
+    EXPECT_EQ(got.substr(got.size() - newest.size()), newest) << got;
+    EXPECT_LE(got.size(), typed.size()) << got;
+    // Every key that came is one typed, in the order typed, some left out.
+    bool in_order = true;
+    size_t at = 0;
+    for (char ch : got) {
+        const size_t found = typed.find(ch, at);
+        in_order = in_order && found != std::string::npos;
+        at = in_order ? found + 1 : typed.size();
+    }
+    EXPECT_TRUE(in_order) << got;
     xkbd_poll(keyboard);   // the last release may follow the last press
     XEvent event;
     int releases = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/xdpy.h"
 #include "support/diag_capture.h"
@@ -40,6 +41,26 @@ TEST(Keyboard, HeadlessKeysArriveAsTheProgramsCodesWithTheirText)
     keyboard->key = Key::none;
     xkbd_poll(keyboard);
     EXPECT_EQ(keyboard->key, Key::none) << "nothing fed, nothing taken";
+    std::memset(keyboard->text, 0, 9);
+    xdpy_use_window();
+}
+
+// A flood of keys keeps its newest eight, in order: nothing is obeyed long
+// after it was pressed, and the last key pressed is among them.
+TEST(Keyboard, AFloodKeepsItsNewestEightInOrder)
+{
+    xdpy_use_headless(nullptr, nullptr);
+    Keyboard* keyboard = xkbd_new();
+    ASSERT_NE(keyboard, nullptr);
+    const std::string flood = "abcdefghijklmnopqrst";
+    for (char ch : flood) xkbd_feed(ch);
+    std::string taken;
+    for (int frame = 0; frame < 30; frame++) {
+        keyboard->key = Key::none;
+        xkbd_poll(keyboard);
+        if (keyboard->key != Key::none) taken += static_cast<char>(keyboard->key);
+    }
+    EXPECT_EQ(taken, flood.substr(flood.size() - 8));
     std::memset(keyboard->text, 0, 9);
     xdpy_use_window();
 }
