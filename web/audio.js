@@ -7,16 +7,19 @@ const QUON_SOUND_LINE = 'click, tap or press a key for sound';
 
 Module.quonAudioOpen = function () {
   const Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context || typeof AudioWorkletNode === 'undefined') {
-    Module.quonSay('This browser has no Web Audio: the demo plays without sound.');
+  const without = function (line) {
+    Module.quonSay(line);
+    const button = document.getElementById('sound');
+    if (button) button.disabled = true;
     return 0;
-  }
+  };
+  if (!Context || typeof AudioWorkletNode === 'undefined')
+    return without('This browser has no Web Audio: the demo plays without sound.');
   let context;
   try {
     context = new Context({ sampleRate: 44100 });
   } catch (error) {
-    Module.quonSay('This browser has no Web Audio at 44100 Hz: the demo plays without sound.');
-    return 0;
+    return without('This browser has no Web Audio at 44100 Hz: the demo plays without sound.');
   }
   const audio = Module.quonAudio = { context: context, node: null, gain: context.createGain(), sent: 0, played: 0,
                                      blocks: [], waiting: null };

@@ -157,6 +157,7 @@ function quonEnded() {
   quon.exited = true;
   quon.ends += 1;
   quon.scenes.push({ title: '', at: performance.now(), frame: quon.frames });   // no scene, until a start again
+  Module.quonKeys.length = 0;   // pressed during the fade: the run they were for is over
   if (Module.quonCheck) {
     if (Module.quonAudioClose) Module.quonAudioClose();
     Module.quonSay('The scene check is over.');

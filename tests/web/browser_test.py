@@ -706,6 +706,7 @@ class BrowserTest(unittest.TestCase):
         ActionChains(driver).click(driver.find_element(By.ID, 'cover')).perform()
         self.assertTrue(wait_for(driver, 'return Module.quon.frames > 10', 30))
         self.assertEqual(self.line(driver), 'This browser has no Web Audio: the demo plays without sound.')
+        self.assertFalse(driver.find_element(By.ID, 'sound').is_enabled())
         # Silence at a device's pace: about 40 frames a second, the opening its length.
         self.check_opening(driver, 'no Web Audio')
 
