@@ -734,7 +734,15 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.audio_state(driver), 'running')
 
     def test_sound_reaches_the_worklet_as_the_native_stream_at_forty_frames(self):
-        self.check_sound(self.page('?hash-sound&autostart'), 0)
+        driver = self.check_sound(self.page('?hash-sound&autostart'), 0)
+        # A context closed under the page: the demo goes on at the card's pace, silent.
+        driver.execute_script('Module.quon.audio.context.close()')
+        self.assertTrue(wait_for(driver, 'return Module.quon.audio.context.state === "closed"', 5))
+        # Inside the next scene (a change of scene shows its fades back to back).
+        scenes = len(self.scenes(driver))
+        self.assertTrue(wait_for(driver, 'return Module.quon.scenes.filter(s => s.title).length > arguments[0]', 30,
+                                 scenes))
+        self.check_rate(driver, self.scenes(driver)[scenes]['at'] + 500, 3, 'the context closed')
 
     def test_sound_of_the_single_file_from_disk_reaches_the_worklet_at_the_links_gain(self):
         # A page from disk has no origin: its worklet must load all the same.
@@ -772,6 +780,7 @@ class BrowserTest(unittest.TestCase):
         if gain:
             level = self.native_stream(last + 1, 0)
             self.assertNotEqual([level[i] for i in indexes], [stream[i] for i in indexes], 'the gain changed nothing')
+        return driver
 
 
 if __name__ == '__main__':
