@@ -4,9 +4,10 @@
 // from a queue and says each time it has played one; the page calls the
 // next step once it holds fewer than four (about 100 ms, as ALSA's buffer),
 // at most the stall limit later, so the browser's audio clock paces the
-// demo as a sound card does. Browsers keep a page's audio suspended until its first click
-// or key: until then every block is dropped at once, as a stalled device's,
-// and the page says "click or press a key for sound".
+// demo as a sound card does. Browsers keep a page's audio suspended until
+// its first click, tap or key: until then (and whenever the context is not
+// running: interrupted, closed, the worklet still loading) the front's
+// clock takes the blocks at a card's pace, as it takes silence's.
 #include <emscripten.h>
 
 #include "audio/xsnd_output.h"
@@ -31,14 +32,9 @@ EM_JS(void, page_audio_close, (), { Module.quonAudioClose(); });
 int32_t web_write(SoundDevice* device, const int16_t* samples, int32_t count)
 {
     const double index = stream_blocks++;
-    switch (page_audio_state()) {
-    case 0:   // closed under us: the front's clock keeps the pace
+    if (page_audio_state() != 2) {   // nothing plays: the front's clock keeps the pace
         device->stalled = 0;
         return 0;
-    case 1:
-        device->stalled = 1;
-        return 0;
-    default: break;
     }
     if (!page_audio_room(QUEUED_BLOCKS)) {
         device->stalled = 1;

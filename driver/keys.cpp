@@ -78,8 +78,16 @@ const KeyCommand KEY_COMMANDS[] = {
     {key_of_text('p'), "p", "pause / resume the demo", key_pause_demo},
     {key_of_text('h'), "h", "this help on / off", help_overlay_toggle},
     {key_of_text('m'), "m", "scene menu on / off", scene_menu_toggle},
+#ifdef __EMSCRIPTEN__
+    // The page picks the scale itself, and fullscreen is a gesture's: the
+    // page's double click (or tap), a row without a key, only read; or the
+    // browser's own F11, which the page never passes on.
+    {Key::none, "click", "twice: fullscreen", nullptr},
+    {Key::f11, "F11", "browser's fullscreen", [] {}},
+#else
     {key_of_text('z'), "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {Key::f11, "F11", "fullscreen on / off", xdpy_toggle_fullscreen},
+#endif
     {key_of_text('s'), "s", "screenshot (PNG)", frame_road_screenshot},
 };
 

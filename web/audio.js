@@ -1,36 +1,36 @@
 // The page's half of the Web Audio output (audio/websnd.cpp): the audio
 // context at 44100 Hz, the worklet (worklet.js) and the count of blocks it
-// holds. Browsers keep a page's audio suspended until its first click or
-// key; until then the page says so and the demo runs silently.
-const QUON_CLICK_LINE = 'click or press a key for sound';
+// holds. Browsers keep a page's audio suspended until a click, tap or key:
+// the page's start is one; until a gesture (?autostart) the page says so
+// and the demo runs silently, at a sound card's pace all the same.
+const QUON_SOUND_LINE = 'click, tap or press a key for sound';
 
 Module.quonAudioOpen = function () {
   const Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context || typeof AudioWorkletNode === 'undefined') {
-    Module.quonSay('This browser has no Web Audio: the demo plays without sound.');
+  const without = function (line) {
+    Module.quonSay(line);
+    const button = document.getElementById('sound');
+    if (button) button.disabled = true;
     return 0;
-  }
+  };
+  if (!Context || typeof AudioWorkletNode === 'undefined')
+    return without('This browser has no Web Audio: the demo plays without sound.');
   let context;
   try {
     context = new Context({ sampleRate: 44100 });
   } catch (error) {
-    Module.quonSay('This browser has no Web Audio at 44100 Hz: the demo plays without sound.');
-    return 0;
+    return without('This browser has no Web Audio at 44100 Hz: the demo plays without sound.');
   }
-  const audio = Module.quonAudio = { context: context, node: null, sent: 0, played: 0, blocks: [], waiting: null };
+  const audio = Module.quonAudio = { context: context, node: null, gain: context.createGain(), sent: 0, played: 0,
+                                     blocks: [], waiting: null };
   Module.quon.audio = audio;
-  const follow = function () {
-    const line = document.getElementById('line');
-    if (context.state === 'running') {
-      if (line && line.textContent === QUON_CLICK_LINE) Module.quonSay('');
-    } else if (context.state === 'suspended' && line && !line.textContent) {
-      Module.quonSay(QUON_CLICK_LINE);
-    }
-  };
-  context.onstatechange = follow;
-  const resume = function () { if (context.state === 'suspended') context.resume(); };
-  addEventListener('pointerdown', resume, true);
-  addEventListener('keydown', resume, true);
+  audio.gain.connect(context.destination);
+  context.onstatechange = Module.quonAudioFollow;
+  // Every gesture a browser lets start the sound: a touch screen's at the
+  // end of the tap.
+  ['pointerdown', 'pointerup', 'touchend', 'click', 'keydown'].forEach(function (type) {
+    addEventListener(type, Module.quonAudioResume, true);
+  });
   const source = '(' + quonWorklet.toString() + ')();';
   // A page opened from disk has no origin, and Chromium loads no blob: module
   // for it; a data: address loads from anywhere.
@@ -52,16 +52,47 @@ Module.quonAudioOpen = function () {
       }
       if (m.hash !== undefined) audio.blocks.push([m.index, m.hash]);
     };
-    audio.node.connect(context.destination);
+    audio.node.connect(audio.gain);
   }).catch(function (error) {
     Module.quonSay('The sound could not start (' + error + '): the demo plays without it.');
   });
-  follow();
+  Module.quonAudioFollow();
   return 1;
 };
 
-// 0: none, or closed; 1: not playing yet (suspended, or the worklet
-// loading); 2: playing.
+// The line that asks for a gesture, while the demo runs without its sound.
+Module.quonAudioFollow = function () {
+  const audio = Module.quonAudio;
+  const line = document.getElementById('line');
+  if (!audio || !line) return;
+  const quiet = audio.context.state !== 'running' && audio.context.state !== 'closed';
+  if (!quiet || !Module.quon.started || Module.quon.exited) {
+    if (line.textContent === QUON_SOUND_LINE) Module.quonSay('');
+  } else if (!line.textContent) {
+    Module.quonSay(QUON_SOUND_LINE);
+  }
+};
+
+// Inside a gesture's handler: the sound starts (while the demo runs).
+Module.quonAudioResume = function () {
+  const audio = Module.quonAudio;
+  if (!audio || Module.quon.exited || !Module.quon.started) return;
+  const state = audio.context.state;
+  if (state === 'suspended' || state === 'interrupted') audio.context.resume().catch(function () {});
+};
+
+// Sound off keeps the blocks going (the demo keeps its time), unheard.
+Module.quon.muted = false;
+Module.quonAudioMute = function (on) {
+  Module.quon.muted = on;
+  const audio = Module.quonAudio;
+  if (audio) audio.gain.gain.value = on ? 0 : 1;
+  const button = document.getElementById('sound');
+  if (button) button.textContent = on ? 'sound on' : 'sound off';
+};
+
+// 0: none, or closed; 1: not playing (suspended, interrupted, or the
+// worklet loading); 2: playing.
 Module.quonAudioState = function () {
   const audio = Module.quonAudio;
   if (!audio || audio.context.state === 'closed') return 0;
@@ -91,6 +122,12 @@ Module.quonAudioSend = function (samples, index) {
   const audio = Module.quonAudio;
   audio.node.port.postMessage({ samples: samples, index: index }, [samples.buffer]);
   audio.sent += 1;
+};
+
+// The end of a run: the context rests until the start again.
+Module.quonAudioSuspend = function () {
+  const audio = Module.quonAudio;
+  if (audio && audio.context.state === 'running') audio.context.suspend().catch(function () {});
 };
 
 Module.quonAudioClose = function () {

@@ -29,16 +29,25 @@ target_compile_definitions(quon PUBLIC QUONDEMO_VERSION="${PROJECT_VERSION}")
 # nothing waits and main returns with the runtime alive for the steps.
 # The start-up needs about 33 MiB, so the heap grows.
 set(WEB_LINK_OPTIONS -flto -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=[_main,_quon_step,_quon_finish] -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
+    -sEXPORTED_FUNCTIONS=[_main,_quon_step,_quon_finish,_quon_restart] -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
 set(WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/worklet.js)
 foreach(script ${WEB_SCRIPTS})
   list(APPEND WEB_LINK_OPTIONS "SHELL:--pre-js ${script}")
 endforeach()
-list(APPEND WEB_LINK_OPTIONS "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" -sMINIFY_HTML=0)
+# The page's favicon is the installed icon, inside the page (a data:
+# address), so that the single file has it too and a server no request.
+set(WEB_ICON ${CMAKE_SOURCE_DIR}/data/icons/quondemo-48.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEB_ICON} ${CMAKE_SOURCE_DIR}/web/shell.html)
+execute_process(COMMAND base64 -w 0 ${WEB_ICON} OUTPUT_VARIABLE QUON_ICON_BASE64 RESULT_VARIABLE icon_result)
+if(NOT icon_result EQUAL 0 OR QUON_ICON_BASE64 STREQUAL "")
+  message(FATAL_ERROR "base64 could not read ${WEB_ICON}")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_BINARY_DIR}/shell.html @ONLY)
+list(APPEND WEB_LINK_OPTIONS "SHELL:--shell-file ${CMAKE_BINARY_DIR}/shell.html" -sMINIFY_HTML=0)
 
 # Where `make web` puts the pages (QUON_WEB_DIR, build/web by default).
 set(QUON_WEB_DIR ${CMAKE_BINARY_DIR}/pages CACHE PATH "Where the pages go")
-set(WEB_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${WEB_SCRIPTS}")
+set(WEB_DEPENDS "${CMAKE_BINARY_DIR}/shell.html;${WEB_SCRIPTS}")
 # For a static server: the page loads quondemo.js, which loads quondemo.wasm.
 add_executable(quondemo_page ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
 target_link_libraries(quondemo_page PRIVATE quon)

@@ -1,7 +1,8 @@
 // The native stream for the browser's sound check: the demo's default run
 // headless, its sound on silence that takes every block (as Web Audio
 // does once playing), and the 32-bit FNV-1a hash of the first N blocks, one
-// "index hash" line each, the hash as the page's worklet computes it.
+// "index hash" line each, the hash as the page's worklet computes it; at
+// the level of a second argument in decibels, as --gain (the page's ?gain=).
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,10 +48,12 @@ void on_frame(const Image*, void*)
 int main(int argc, char** argv)
 {
     wanted = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-    if (wanted <= 0) {
-        std::fprintf(stderr, "usage: %s BLOCKS\n", argv[0]);
+    const long gain = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (wanted <= 0 || gain < XSND_GAIN_MIN_DB || gain > XSND_GAIN_MAX_DB) {
+        std::fprintf(stderr, "usage: %s BLOCKS [GAIN_DB]\n", argv[0]);
         return 2;
     }
+    xsnd_set_gain(static_cast<int32_t>(gain));
     DemoOptions options = options_defaults();
     options.sound = SoundWay::none;   // silence, clocked by the headless display: at once
     demo_start_headless(on_frame, nullptr, options);
