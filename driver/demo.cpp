@@ -113,11 +113,11 @@ void demo_start_window(const DemoOptions& options)
     pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
     ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
     const XdpyConfig window = {DEMO_WIDTH, DEMO_HEIGHT, options.zoom, options.fullscreen, options.capture,
-                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}}};
+                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}},
+                               options.display_server};
     display = xdpy_open(window);
     if (!display) {
-        std::fprintf(stderr, "quondemo: cannot open the X display \"%s\"; is an X server running and DISPLAY set?\n",
-                     xdpy_display_name());
+        std::fprintf(stderr, "quondemo: %s\n", xdpy_open_failure());
         std::exit(1);
     }
     keyboard = xkbd_new();

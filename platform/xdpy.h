@@ -46,6 +46,11 @@ struct XdpyIconPart {
     int32_t side;
 };
 
+// Which display server shows the window. Automatic: Wayland when
+// WAYLAND_DISPLAY names a compositor that answers, else X11; then
+// QUON_DISPLAY_SERVER=wayland|x11 in the environment forces one.
+enum class XdpyServer : int32_t { automatic = 0, x11, wayland };
+
 // What the display must be, given at open.
 struct XdpyConfig {
     int32_t width;            // the frames' size: the window is width x height at zoom 1
@@ -54,6 +59,7 @@ struct XdpyConfig {
     bool fullscreen;          // start in fullscreen
     bool capture;             // every presented frame to frame-%05d.ppm
     XdpyIconPart icon[2];     // the window icon's sizes, smallest first
+    XdpyServer server;        // the display server to use; automatic unless forced
 };
 
 Display* xdpy_open(const XdpyConfig& config);
@@ -74,9 +80,20 @@ bool xdpy_is_display(const Display* display);
 bool xdpy_same_display(const Display* a, const Display* b);
 const char* xdpy_name(const Display* display);
 
-// The display name that xdpy_open tries (DISPLAY or Xlib's default), for the
-// message shown when no server answers.
+// The display name that xdpy_open tries (DISPLAY or Xlib's default, or
+// WAYLAND_DISPLAY's compositor), for the message shown when no server answers.
 const char* xdpy_display_name();
+
+// After a failed xdpy_open: one line naming what was tried and why it
+// failed, without "quondemo: " or the newline.
+const char* xdpy_open_failure();
+
+// The display server a name means ("auto", "x11", "wayland"); false for
+// another name.
+bool xdpy_server_named(const char* name, XdpyServer* server);
+
+// Whether this build has the Wayland display.
+bool xdpy_has_wayland();
 
 // Frame capture to frame-%05d.ppm in the working directory, switched at
 // open or here. A file that cannot be written stops the capture, with one

@@ -60,6 +60,9 @@ struct XdpyBackend {
 // The backend of the platform's window (X11, or the browser's canvas); the default.
 extern const XdpyBackend XDPY_WINDOW_BACKEND;
 extern const XdpyBackend XDPY_HEADLESS_BACKEND;
+// The Wayland compositor's (xdpy_wayland.cpp), in a build with libwayland:
+// xdpy_open chooses it or the window backend (platform/xdpy.h, XdpyServer).
+extern const XdpyBackend XDPY_WAYLAND_BACKEND;
 
 // The headless backend's sink and its key presses.
 void xdpy_headless_set_sink(FrameSink sink, void* user);
