@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/xdpy.h"
+// The display server of --display-server (platform/xdpy.h), declared here
+// alone: that header's Display would meet Xlib's where both are included.
+enum class XdpyServer : int32_t;
 
 // Which way the music goes (--sound): the first device of /dev/dsp and ALSA
 // that plays, one of them only, or none (silence, clocked like a device).

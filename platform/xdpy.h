@@ -59,7 +59,7 @@ struct XdpyConfig {
     bool fullscreen;          // start in fullscreen
     bool capture;             // every presented frame to frame-%05d.ppm
     XdpyIconPart icon[2];     // the window icon's sizes, smallest first
-    XdpyServer server;        // the display server to use; automatic unless forced
+    XdpyServer server = XdpyServer::automatic;   // the display server to use, unless forced
 };
 
 Display* xdpy_open(const XdpyConfig& config);
