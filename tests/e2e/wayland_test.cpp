@@ -355,18 +355,25 @@ protected:
     }
     void move_to(int at_x, int at_y)
     {
+        pointer_x = at_x;
+        pointer_y = at_y;
         xdotool("mousemove " + std::to_string(output_x) + " " + std::to_string(output_y) + " sleep 0.05 mousemove " +
                 std::to_string(output_x + at_x) + " " + std::to_string(output_y + at_y));
     }
 
-    // The demo's window on the output: the box of what is not the desktop.
+    // The demo's window on the output: the box of what is not the desktop,
+    // weston's cursor beside the pointer aside.
     bool window_box(int* left, int* top, int* right, int* bottom)
     {
         const std::vector<uint32_t> p = shown();
         *left = 800, *top = 600, *right = -1, *bottom = -1;
+        auto cursor = [&](int x1, int y) {
+            return x1 >= pointer_x - 4 && x1 < pointer_x + 40 && y >= pointer_y - 4 && y < pointer_y + 40;
+        };
         for (int y = 0; y < 600 && !p.empty(); y++)
             for (int x1 = 0; x1 < 800; x1++)
-                if ((p[static_cast<size_t>(y) * 800 + static_cast<size_t>(x1)] & 0xFFFFFF) != DESKTOP) {
+                if ((p[static_cast<size_t>(y) * 800 + static_cast<size_t>(x1)] & 0xFFFFFF) != DESKTOP &&
+                    !cursor(x1, y)) {
                     *left = std::min(*left, x1);
                     *right = std::max(*right, x1);
                     *top = std::min(*top, y);
@@ -400,6 +407,7 @@ protected:
     std::string dir;
     Window output = 0;
     int output_x = 0, output_y = 0;
+    int pointer_x = 0, pointer_y = 0;   // on the output, where weston draws its cursor
 };
 
 // Share of black pixels in the newest readable capture; -1 when none is.
@@ -469,6 +477,24 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
         return share > 0.5 && share < 0.99;
     }, 30s)) << "space did not go on to the scroller";
 
+    // `+` is Shift and = on this layout: the scroll text's speed up by one
+    // (what it does is the key table's, tested under X). Held down, a key
+    // repeats, the client's job on Wayland: `5` held for a second and a
+    // half takes the frame rate from 50 down by many steps, below the 40 a
+    // second the sound's pace allows, where one press would leave it.
+    xdotool("key plus");
+    const auto rate = [&] {
+        const size_t before = e2e::capture_count(dir);
+        std::this_thread::sleep_for(2s);
+        return static_cast<double>(e2e::capture_count(dir) - before) / 2.0;
+    };
+    const double paced = rate();
+    xdotool("keydown 5 sleep 1.5 keyup 5");
+    const double slowed = rate();
+    std::printf("frames a second: %.1f, then %.1f after holding 5\n", paced, slowed);
+    EXPECT_GE(paced, 38.0);
+    EXPECT_LT(slowed, 33.0) << "holding 5 did not repeat it";
+
     xdotool("key Escape");
     const e2e::ExitResult result = demo->wait_exit(20s);
     EXPECT_TRUE(result.exited);
@@ -479,16 +505,22 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
 TEST_F(WaylandSeat, CloseButtonEndsTheRunWithStatusZero)
 {
     start({"--scene", "clouds"});
-    int left, top, right, bottom;
-    ASSERT_TRUE(e2e::eventually([&] { return window_box(&left, &top, &right, &bottom); }, 20s));
-    // libdecor's title bar: its close button is the rightmost, a little
-    // inside the top right corner (the shadow around the window aside).
-    bool ended = false;
-    for (int inset = 10; inset <= 40 && !ended; inset += 6) {
-        move_to(right - inset - 8, top + inset + 6);
-        xdotool("click 1");
-        ended = demo->wait_exit(1500ms).exited;
-    }
+    // libdecor's title bar is near black (the desktop's shadowed blue is
+    // not): its close button the rightmost, in its top right corner.
+    int top = -1, right = -1;
+    ASSERT_TRUE(e2e::eventually([&] {
+        const std::vector<uint32_t> p = shown();
+        for (int y = 0; y < 600 && !p.empty() && top < 0; y++) {
+            int dark = 0, last = -1;
+            for (int x1 = 0; x1 < 800; x1++)
+                if ((p[static_cast<size_t>(y) * 800 + static_cast<size_t>(x1)] & 0xF0F0F0) == 0) dark++, last = x1;
+            if (dark >= 100) top = y, right = last;
+        }
+        return top >= 0;
+    }, 20s)) << "no title bar";
+    move_to(right - 16, top + 12);
+    xdotool("click 1");
+    const bool ended = demo->wait_exit(10s).exited;
     ASSERT_TRUE(ended) << "the close button did not end the run";
     EXPECT_EQ(demo->wait_exit(1s).status, 0) << demo->stderr_text();
 }
