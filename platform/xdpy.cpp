@@ -74,15 +74,6 @@ bool xdpy_server_named(const char* name, XdpyServer* server)
     return false;
 }
 
-bool xdpy_has_wayland()
-{
-#ifdef QUON_HAVE_WAYLAND
-    return true;
-#else
-    return false;
-#endif
-}
-
 const char* xdpy_open_failure() { return front.failure; }
 
 namespace {

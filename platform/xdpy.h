@@ -13,7 +13,8 @@
 // and the close button of the title bar.
 //
 // Backends stand behind these functions (platform/xdpy_backend.h): the
-// window's (the X server), and a headless one (after xdpy_use_headless)
+// window's (the X server, or a Wayland compositor: see XdpyServer), and a
+// headless one (after xdpy_use_headless)
 // that needs no server: the display record exists, every presented frame
 // goes to a sink, key presses come from xkbd_feed and nothing sleeps, so
 // scenes run at full speed under tests and benchmarks. Its queries answer
@@ -91,9 +92,6 @@ const char* xdpy_open_failure();
 // The display server a name means ("auto", "x11", "wayland"); false for
 // another name.
 bool xdpy_server_named(const char* name, XdpyServer* server);
-
-// Whether this build has the Wayland display.
-bool xdpy_has_wayland();
 
 // Frame capture to frame-%05d.ppm in the working directory, switched at
 // open or here. A file that cannot be written stops the capture, with one

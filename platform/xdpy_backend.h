@@ -1,5 +1,6 @@
 // The display module's backends: the X server (xdpy_x11.cpp), or the
-// page's canvas in the browser build (xdpy_web.cpp), and the headless one
+// page's canvas in the browser build (xdpy_web.cpp), a Wayland compositor
+// where the build has libwayland (xdpy_wayland.cpp), and the headless one
 // (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record
 // and the capture, and hands everything else to the
 // backend chosen; the keyboard (xkbd.cpp) and the pointer (xptr.cpp) take

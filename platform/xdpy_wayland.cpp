@@ -742,10 +742,9 @@ void wayland_show(Display*, const Image* frame)
         img_destroy(&wl.held);
         wl.held = img_clone(frame);
         if (!wl.held) return;
-    } else {
-        img_copy(frame, wl.held);
     }
-    for (uint32_t* p = wl.held->pixels; p < wl.held->pixels + img_pixel_count(wl.held); p++) *p |= OPAQUE;
+    const size_t count = img_pixel_count(frame);
+    for (size_t i = 0; i < count; i++) wl.held->pixels[i] = frame->pixels[i] | OPAQUE;
     wl.held_new = true;
     commit_held();
 }

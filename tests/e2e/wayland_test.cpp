@@ -99,6 +99,8 @@ struct ShotCase {
     int x0, y0;                      // the frame's corner on the output
 };
 
+void PrintTo(const ShotCase& c, std::ostream* out) { *out << "scale " << c.scale << ", block " << c.block; }
+
 class WaylandShot : public testing::TestWithParam<ShotCase> {};
 
 // Fullscreen on an 800 x 600 output: the shot is a frame the demo captured,
@@ -239,6 +241,8 @@ struct ChoiceCase {
     const char* line;               // the failure's line, when none
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.what; }
+
 class DisplayChoice : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(DisplayChoice, TakesTheServerAskedFor)
@@ -301,6 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open the X display \":987\"; is an X server running and DISPLAY set? (nor did the "
                    "Wayland compositor \"nobody-here\" answer)"}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A build without the Wayland display says so when asked for it.
+TEST(DisplayChoiceWithoutWayland, AskedForWaylandSaysItIsNotBuiltIn)
+{
+    if (WAYLAND_BUILT_IN) GTEST_SKIP() << "this build has the Wayland display";
+    e2e::Demo demo(NO_X, {"--sound", "none", "--display-server", "wayland"}, {"WAYLAND_DISPLAY=wayland-0"});
+    const e2e::ExitResult result = demo.wait_exit(30s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    const std::string message = demo.stderr_text();
+    EXPECT_EQ(lines_of(message), 1u) << message;
+    EXPECT_NE(message.find("built without the Wayland display"), std::string::npos) << message;
+}
 
 // ---------------------------------------------------------------------------
 // Weston's x11 backend inside Xvfb: a seat that xdotool drives.
@@ -390,6 +407,27 @@ protected:
         for (size_t corner : {size_t{0}, size_t{799}, size_t{599 * 800}, size_t{599 * 800 + 799}})
             if ((p[corner] & 0xFFFFFF) != 0) return false;
         return std::none_of(p.begin(), p.end(), [](uint32_t v) { return (v & 0xFFFFFF) == DESKTOP; });
+    }
+
+    // libdecor's title bar is near black (the desktop's shadowed blue is
+    // not): its top row and its ends on the output.
+    bool title_bar(int* top, int* left, int* right)
+    {
+        const std::vector<uint32_t> p = shown();
+        for (int y = 0; y < 600 && !p.empty(); y++) {
+            int dark = 0, first = -1, last = -1;
+            for (int x1 = 0; x1 < 800; x1++)
+                if ((p[static_cast<size_t>(y) * 800 + static_cast<size_t>(x1)] & 0xF0F0F0) == 0) {
+                    dark++;
+                    if (first < 0) first = x1;
+                    last = x1;
+                }
+            if (dark >= 100) {
+                *top = y, *left = first, *right = last;
+                return true;
+            }
+        }
+        return false;
     }
 
     // Clicks into the window's middle: the desktop shell gives it the keys.
@@ -505,22 +543,43 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
 TEST_F(WaylandSeat, CloseButtonEndsTheRunWithStatusZero)
 {
     start({"--scene", "clouds"});
-    // libdecor's title bar is near black (the desktop's shadowed blue is
-    // not): its close button the rightmost, in its top right corner.
-    int top = -1, right = -1;
-    ASSERT_TRUE(e2e::eventually([&] {
-        const std::vector<uint32_t> p = shown();
-        for (int y = 0; y < 600 && !p.empty() && top < 0; y++) {
-            int dark = 0, last = -1;
-            for (int x1 = 0; x1 < 800; x1++)
-                if ((p[static_cast<size_t>(y) * 800 + static_cast<size_t>(x1)] & 0xF0F0F0) == 0) dark++, last = x1;
-            if (dark >= 100) top = y, right = last;
-        }
-        return top >= 0;
-    }, 20s)) << "no title bar";
+    // The close button is the title bar's rightmost, in its top right corner.
+    int top = -1, left = -1, right = -1;
+    ASSERT_TRUE(e2e::eventually([&] { return title_bar(&top, &left, &right); }, 20s)) << "no title bar";
     move_to(right - 16, top + 12);
     xdotool("click 1");
     const bool ended = demo->wait_exit(10s).exited;
     ASSERT_TRUE(ended) << "the close button did not end the run";
     EXPECT_EQ(demo->wait_exit(1s).status, 0) << demo->stderr_text();
+}
+
+// z takes the window to the next zoom; the title bar's maximise button
+// gives it the output, where the frame is scaled and centred on black, and
+// gives the zoom's size back.
+TEST_F(WaylandSeat, ZoomKeyAndMaximiseResizeTheWindow)
+{
+    start({"--scene", "clouds"});
+    focus();
+    int top = -1, left = -1, right = -1;
+    const auto title_width = [&] { return title_bar(&top, &left, &right) ? right - left + 1 : 0; };
+    ASSERT_TRUE(e2e::eventually([&] { return title_width() == 256; }, 20s)) << title_width();
+    xdotool("key z");
+    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 512; }, 20s)) << title_width();
+
+    // Maximise is the second button from the right.
+    ASSERT_TRUE(title_bar(&top, &left, &right));
+    move_to(right - 48, top + 12);
+    xdotool("click 1");
+    // The whole output, the title bar at the top: under it 800 x 576 hold
+    // the frame at 2, from (144, 56), black around it.
+    EXPECT_TRUE(e2e::eventually([&] {
+        const std::vector<uint32_t> p = shown();
+        return title_width() == 800 && !p.empty() && (p[300 * 800 + 10] & 0xFFFFFF) == 0 &&
+               (p[300 * 800 + 143] & 0xFFFFFF) == 0 && (p[300 * 800 + 144] & 0xFFFFFF) != 0 &&
+               (p[55 * 800 + 400] & 0xFFFFFF) == 0 && (p[56 * 800 + 400] & 0xFFFFFF) != 0;
+    }, 20s)) << "not maximised with the frame centred: title bar " << title_width();
+    ASSERT_TRUE(title_bar(&top, &left, &right));
+    move_to(right - 48, top + 12);
+    xdotool("click 1");
+    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 512; }, 20s)) << title_width();
 }
