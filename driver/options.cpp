@@ -147,11 +147,11 @@ const char* const HELP_REST =
     "       finishes it; a second signal ends the program at once\n"
     "\n"
     "Environment:\n"
-    "  DISPLAY  the X display to open\n"
+    "  DISPLAY          the X display to open\n"
     "  WAYLAND_DISPLAY  the Wayland compositor to show the window on, when set\n"
-    "  QUON_DISPLAY_SERVER  wayland or x11: that display server only (as\n"
-    "           --display-server)\n"
-    "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n";
+    "  QUON_DISPLAY_SERVER\n"
+    "                   wayland or x11: that one only, as --display-server\n"
+    "  HOME             where ALSA finds the user's configuration (~/.asoundrc)\n";
 
 // Words of `text` in lines of at most 79 columns, the first one already
 // begun at column `indent` and the others indented as far.

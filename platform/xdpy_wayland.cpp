@@ -238,8 +238,14 @@ void drop_buffer(WlBuffer* b)
     *b = {};
 }
 
+void commit_held();
+
+// A buffer let go may be the one a waiting frame needs.
 const wl_buffer_listener BUFFER_LISTENER = {
-    [](void* data, wl_buffer*) { static_cast<WlBuffer*>(data)->busy = false; },
+    [](void* data, wl_buffer*) {
+        static_cast<WlBuffer*>(data)->busy = false;
+        if (wl.held_new) commit_held();
+    },
 };
 
 // A shared-memory buffer of width x height pixels, XRGB8888.
@@ -293,8 +299,6 @@ bool same_placement(const WlPlacement& a, const WlPlacement& b)
            a.x == b.x && a.y == b.y;
 }
 
-void commit_held();
-
 const wl_callback_listener FRAME_LISTENER = {
     [](void*, wl_callback* callback, uint32_t) {
         wl_callback_destroy(callback);
@@ -313,7 +317,7 @@ void commit_held()
         wlplace_layout(wl.window_width, wl.window_height, current_scale(), fractional_in_use(), wl.held->width,
                        wl.held->height);
     WlBuffer* b = free_buffer(p.buffer_width, p.buffer_height);
-    if (!b) return;   // every buffer still read: the next frame callback or release tries again
+    if (!b) return;   // every buffer still read: a release tries again
     if (!same_placement(b->drawn, p)) {
         std::fill(b->pixels, b->pixels + static_cast<size_t>(b->width) * static_cast<size_t>(b->height), OPAQUE);
         b->drawn = p;
