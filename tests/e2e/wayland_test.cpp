@@ -501,6 +501,24 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
     img_destroy(&arrow);
     EXPECT_TRUE(seen) << "no frame with the sprite at (50, 30)";
 
+    // Paused, the output is the last frame exactly, the pointer over it
+    // drawn by the frame's sprite and by nothing else.
+    xdotool("key p");
+    size_t frames = e2e::capture_count(dir);
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(e2e::eventually([&] {
+        const size_t now = e2e::capture_count(dir);
+        if (now != frames) frames = now, since = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - since > 500ms;
+    }, 20s));
+    Image* last = e2e::last_capture(dir);
+    ASSERT_NE(last, nullptr);
+    long differ = -1;
+    EXPECT_TRUE(e2e::eventually([&] { return (differ = shot_differs(shown(), 800, 600, last, 2, 144, 44)) == 0; }, 10s))
+        << differ << " pixels differ from the last frame";
+    img_destroy(&last);
+    xdotool("key p");
+
     xdotool("key F11");
     EXPECT_TRUE(e2e::eventually([&] {
         const std::vector<uint32_t> p = shown();
