@@ -516,6 +516,15 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
     long differ = -1;
     EXPECT_TRUE(e2e::eventually([&] { return (differ = shot_differs(shown(), 800, 600, last, 2, 144, 44)) == 0; }, 10s))
         << differ << " pixels differ from the last frame";
+    // s saves the picture on screen, as under X11.
+    xdotool("key s");
+    std::vector<uint32_t> saved;
+    EXPECT_TRUE(e2e::eventually([&] {
+        saved = ffmpeg_tools::decode_frames(dir + "/quon-00001.png");
+        return saved.size() == img_pixel_count(last);
+    }, 20s)) << "no screenshot";
+    EXPECT_TRUE(saved.size() == img_pixel_count(last) && std::equal(saved.begin(), saved.end(), last->pixels))
+        << "the screenshot is not the frame shown";
     img_destroy(&last);
     xdotool("key p");
 
