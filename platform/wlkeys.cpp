@@ -1,3 +1,6 @@
+// The browser build takes every platform unit; this one is the native
+// build's, with libwayland.
+#ifdef QUON_HAVE_WAYLAND
 #include "platform/wlkeys.h"
 
 #include <cstdlib>
@@ -118,3 +121,5 @@ bool wlkeys_repeats(const WlKeys* keys, uint32_t evdev_code)
 {
     return keys && keys->keymap && xkb_keymap_key_repeats(keys->keymap, evdev_code + EVDEV_TO_XKB);
 }
+
+#endif  // QUON_HAVE_WAYLAND

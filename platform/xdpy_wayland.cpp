@@ -6,6 +6,9 @@
 // when the compositor has asked for one (its frame callback), and the last
 // frame given waits for that; every event is read in the host's sleep
 // between steps and in the key poll, never in a blocking call.
+// The browser build takes every platform unit; this one is the native
+// build's, with libwayland.
+#ifdef QUON_HAVE_WAYLAND
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -878,3 +881,5 @@ const XdpyBackend XDPY_WAYLAND_BACKEND = {
     wayland_poll_pointer,  wayland_drain_pointer, wayland_hide_cursor,  wayland_query_pointer,
     wayland_sleep,
 };
+
+#endif  // QUON_HAVE_WAYLAND
