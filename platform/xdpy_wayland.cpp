@@ -104,6 +104,8 @@ struct WaylandState {
     int32_t window_height;
     int32_t floating_width;    // the size when neither maximised nor fullscreen
     int32_t floating_height;
+    int32_t given_width;       // the floating size the compositor gave last
+    int32_t given_height;
     int32_t asked_width;       // the zoom's size last asked
     int32_t asked_height;
     int32_t zoom = 1;
@@ -379,14 +381,25 @@ void on_configure(libdecor_frame* frame, libdecor_configuration* configuration, 
                              LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
                              LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM));
     int width = 0, height = 0;
-    if (libdecor_configuration_get_content_size(configuration, frame, &width, &height) && width > 0 && height > 0) {
-        // A size the compositor gives a floating window (the user's drag)
-        // stays the window's until the zoom changes.
-        if (wl.floating) {
+    const bool sized =
+        libdecor_configuration_get_content_size(configuration, frame, &width, &height) && width > 0 && height > 0;
+    if (wl.floating) {
+        // A new size the compositor gives a floating window (the user's
+        // drag) stays the window's until the zoom changes. The same size
+        // again is no new drag: the compositor repeats the last one with
+        // every change of state (the drag's end, the focus), and a zoom
+        // taken since keeps its size.
+        if (sized && (width != wl.given_width || height != wl.given_height)) {
             wl.floating_width = width;
             wl.floating_height = height;
         }
-    } else {
+        if (sized) {
+            wl.given_width = width;
+            wl.given_height = height;
+        }
+        width = wl.floating_width;
+        height = wl.floating_height;
+    } else if (!sized) {
         width = wl.floating_width;
         height = wl.floating_height;
     }
@@ -697,6 +710,7 @@ bool wayland_open(Display*, const XdpyConfig& config)
     wl.floating_width = wl.asked_width = std::max(config.width, 1) * wl.zoom;
     wl.floating_height = wl.asked_height = std::max(config.height, 1) * wl.zoom;
     take_size(wl.floating_width, wl.floating_height);
+    wl.given_width = wl.given_height = 0;
     wl.configured = false;
     wl.floating = true;
     wl.close_requested = false;
@@ -792,6 +806,11 @@ void wayland_set_fullscreen(bool on)
     }
     if (on == wl.fullscreen) return;
     wl.fullscreen = on;
+    // Back from fullscreen, the window takes its zoom's size again.
+    if (!on) {
+        wl.floating_width = wl.asked_width;
+        wl.floating_height = wl.asked_height;
+    }
     ask_fullscreen(on);
     wl_display_flush(wl.display);
 }

@@ -580,31 +580,54 @@ TEST_F(WaylandSeat, CloseButtonEndsTheRunWithStatusZero)
     EXPECT_EQ(demo->wait_exit(1s).status, 0) << demo->stderr_text();
 }
 
-// z takes the window to the next zoom; the title bar's maximise button
-// gives it the output, where the frame is scaled and centred on black, and
-// gives the zoom's size back.
-TEST_F(WaylandSeat, ZoomKeyAndMaximiseResizeTheWindow)
+// A window dragged to another size keeps it, the frame centred on black
+// at the largest block that fits; z takes it to the next zoom's size; the
+// title bar's maximise button gives it the output, the frame again scaled
+// and centred, and gives the zoom's size back.
+TEST_F(WaylandSeat, ResizeZoomKeyAndMaximise)
 {
     start({"--scene", "clouds"});
     focus();
     int top = -1, left = -1, right = -1;
     const auto title_width = [&] { return title_bar(&top, &left, &right) ? right - left + 1 : 0; };
     ASSERT_TRUE(e2e::eventually([&] { return title_width() == 256; }, 20s)) << title_width();
-    xdotool("key z");
-    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 512; }, 20s)) << title_width();
+    // The frame's edges in the window's content (24 rows of title bar
+    // above it): black before (x0, y0), frame from there.
+    const auto frame_from = [&](int x0, int y0) {
+        const std::vector<uint32_t> p = shown();
+        const auto at = [&](int x1, int y) {
+            return p[static_cast<size_t>(top + 24 + y) * 800 + static_cast<size_t>(left + x1)] & 0xFFFFFF;
+        };
+        return !p.empty() && at(x0 - 1, y0 + 100) == 0 && at(x0, y0 + 100) != 0 && at(x0 + 100, y0 - 1) == 0 &&
+               at(x0 + 100, y0) != 0;
+    };
 
-    // Maximise is the second button from the right.
+    // By its bottom right corner (libdecor's border, beside the frame) to
+    // 500 x 400: the frame at 1 from (122, 72).
+    ASSERT_TRUE(title_bar(&top, &left, &right));
+    const int corner_x = right + 3, corner_y = top + 24 + 256 + 3;
+    move_to(corner_x, corner_y);
+    xdotool("mousedown 1 sleep 0.2 mousemove " + std::to_string(output_x + corner_x + 40) + " " +
+            std::to_string(output_y + corner_y + 40) + " sleep 0.2 mousemove " +
+            std::to_string(output_x + corner_x + 500 - 256) + " " + std::to_string(output_y + corner_y + 400 - 256) +
+            " sleep 0.3 mouseup 1");
+    pointer_x = corner_x + 500 - 256;
+    pointer_y = corner_y + 400 - 256;
+    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 500 && frame_from(122, 72); }, 20s))
+        << "not 500 wide with the frame centred: title bar " << title_width();
+
+    xdotool("key z");
+    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 512; }, 20s))
+        << title_width() << "\n" << demo->stderr_text();
+
+    // Maximise is the second button from the right. The whole output, the
+    // title bar at the top: under it 800 x 576 hold the frame at 2 from
+    // (144, 32).
     ASSERT_TRUE(title_bar(&top, &left, &right));
     move_to(right - 48, top + 12);
     xdotool("click 1");
-    // The whole output, the title bar at the top: under it 800 x 576 hold
-    // the frame at 2, from (144, 56), black around it.
-    EXPECT_TRUE(e2e::eventually([&] {
-        const std::vector<uint32_t> p = shown();
-        return title_width() == 800 && !p.empty() && (p[300 * 800 + 10] & 0xFFFFFF) == 0 &&
-               (p[300 * 800 + 143] & 0xFFFFFF) == 0 && (p[300 * 800 + 144] & 0xFFFFFF) != 0 &&
-               (p[55 * 800 + 400] & 0xFFFFFF) == 0 && (p[56 * 800 + 400] & 0xFFFFFF) != 0;
-    }, 20s)) << "not maximised with the frame centred: title bar " << title_width();
+    EXPECT_TRUE(e2e::eventually([&] { return title_width() == 800 && frame_from(144, 32); }, 20s))
+        << "not maximised with the frame centred: title bar " << title_width();
     ASSERT_TRUE(title_bar(&top, &left, &right));
     move_to(right - 48, top + 12);
     xdotool("click 1");
