@@ -9,9 +9,11 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 RUN_PACKAGES  = build-essential cmake libx11-dev libxext-dev pkg-config libasound2-dev libpng-dev \
-                libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+                libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev \
+                libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
 TEST_PACKAGES = $(RUN_PACKAGES) alsa-oss libxtst-dev libxfixes-dev xvfb xauth libgtest-dev libbenchmark-dev netpbm imagemagick \
                 clang libclang-rt-14-dev libpixman-1-dev qemu-user desktop-file-utils appstream man-db ffmpeg openbox x11-utils linux-perf libsimde-dev \
+                weston xdotool \
                 $(WEB_TEST_PACKAGES)
 # The browser build, and the browser its tests drive (Debian's python3-selenium
 # is seen by Debian's /usr/bin/python3; googletest is the source the wasm

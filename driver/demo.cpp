@@ -122,11 +122,11 @@ void demo_start_window(const DemoOptions& options)
                                {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}},
                                options_in_given_window(options),
                                options.window_id,
-                               frame_road_display_lost};
+                               frame_road_display_lost,
+                               options.display_server};
     display = xdpy_open(window);
     if (!display) {
-        std::fprintf(stderr, "quondemo: cannot open the X display \"%s\"; is an X server running and DISPLAY set?\n",
-                     xdpy_display_name());
+        std::fprintf(stderr, "quondemo: %s\n", xdpy_open_failure());
         std::exit(1);
     }
     keyboard = xkbd_new();

@@ -92,6 +92,9 @@ const OptionEntry OPTION_TABLE[] = {
     {"zoom", "N", "show every pixel as an N x N block, N from 1 to 8 (1)", read_zoom},
     {"fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
      [](DemoOptions* o, const char*) { return o->fullscreen = true; }},
+    {"display-server", "WAY",
+     "auto, wayland or x11 (auto: Wayland when WAYLAND_DISPLAY names a compositor that answers, else X11)",
+     [](DemoOptions* o, const char* v) { return xdpy_server_named(v, &o->display_server); }},
     {"sound", "WAY", "auto, oss, alsa or none (auto: /dev/dsp, then ALSA, then silence)", read_sound},
     {"alsa-device", "NAME", "the ALSA PCM device to play through (default)",
      [](DemoOptions* o, const char* v) { return o->alsa_device_given = read_text(v, &o->alsa_device); }},
@@ -127,11 +130,11 @@ namespace {
 bool refuse(const char* what, const char* arg) { return options_refuse("%s '%s'", what, arg); }
 
 const char* const HELP_ABOUT =
-    "A real-time audiovisual demo for X11. It opens one 256 x 256 window titled\n"
-    "QUONVIEW, shows a start-up picture while it synthesises its instruments and\n"
-    "music, then runs an endless schedule of software-rendered scenes with scroll\n"
-    "text, titles and music until Escape. Every pixel and every sample is\n"
-    "computed by the program itself.\n";
+    "A real-time audiovisual demo for X11 and Wayland. It opens one 256 x 256\n"
+    "window titled QUONVIEW, shows a start-up picture while it synthesises its\n"
+    "instruments and music, then runs an endless schedule of software-rendered\n"
+    "scenes with scroll text, titles and music until Escape. Every pixel and every\n"
+    "sample is computed by the program itself.\n";
 
 const char* const HELP_REST =
     "\n"
@@ -140,6 +143,12 @@ const char* const HELP_REST =
     "  opens, else through ALSA (the PCM device of --alsa-device, \"default\"),\n"
     "  else the demo runs silent. --sound oss or --sound alsa takes that way only;\n"
     "  --sound none plays nothing.\n"
+    "\n"
+    "Display:\n"
+    "  --display-server auto (the default) shows the window on the Wayland\n"
+    "  compositor that WAYLAND_DISPLAY names when it answers, else on the X display\n"
+    "  of DISPLAY. --display-server wayland or x11 (or QUON_DISPLAY_SERVER=wayland\n"
+    "  or x11 in the environment, when the option is not given) takes that one only.\n"
     "\n"
     "Files written (into the working directory unless named):\n"
     "  frame-NNNNN.ppm      every presented frame, with --capture\n"
@@ -150,8 +159,9 @@ const char* const HELP_REST =
     "  0  after Escape or after the window was closed, or a finished render; with\n"
     "     --root or --window-id also after SIGTERM, SIGINT or SIGHUP (no fade) and\n"
     "     when the window given is destroyed\n"
-    "  1  the X display cannot be opened or is lost, its visual is refused (not\n"
-    "     TrueColor of 16 or 32 bits), another client destroyed the window, or\n"
+    "  1  the X display or the Wayland compositor cannot be opened or is lost, the\n"
+    "     X visual is refused (not TrueColor of 16 or 32 bits), the compositor lacks\n"
+    "     xdg-shell, another client destroyed the window, or\n"
     "     the file of --render could not be written whole (a full disk)\n"
     "  2  a bad command line, or a FILE refused before anything starts (it exists\n"
     "     without --overwrite, it is a URL, a folder, a FIFO or a device)\n"
@@ -161,9 +171,13 @@ const char* const HELP_REST =
     "       finishes it; a second signal ends the program at once\n"
     "\n"
     "Environment:\n"
-    "  DISPLAY  the X display to open\n"
-    "  XSCREENSAVER_WINDOW  with --root, the window to draw into\n"
-    "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n";
+    "  DISPLAY          the X display to open\n"
+    "  WAYLAND_DISPLAY  the Wayland compositor to show the window on, when set\n"
+    "  QUON_DISPLAY_SERVER\n"
+    "                   wayland or x11: that one only, as --display-server\n"
+    "  XSCREENSAVER_WINDOW\n"
+    "                   with --root, the window to draw into\n"
+    "  HOME             where ALSA finds the user's configuration (~/.asoundrc)\n";
 
 // Words of `text` in lines of at most 79 columns, the first one already
 // begun at column `indent` and the others indented as far.

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// The display server of --display-server (platform/xdpy.h), declared here
+// alone: that header's Display would meet Xlib's where both are included.
+enum class XdpyServer : int32_t;
+
 // Which way the music goes (--sound): the first device of /dev/dsp and ALSA
 // that plays, one of them only, or none (silence, clocked like a device).
 // `held` is the program's own, never on the command line: no block is
@@ -19,6 +23,7 @@ enum class SoundWay { automatic, oss, alsa, none, held };
 struct DemoOptions {
     int32_t zoom;              // 1 .. XDPY_MAX_ZOOM: each frame pixel as a zoom x zoom block
     bool fullscreen;           // start in fullscreen
+    XdpyServer display_server; // --display-server: X11 or Wayland forced; automatic when not given
     SoundWay sound;            // which way the music goes
     const char* alsa_device;   // the ALSA PCM device, "default"
     const char* record;        // --record FILE: the live demo into a video file

@@ -18,6 +18,8 @@ namespace {
 
 struct XdpyFront {
     const XdpyBackend* backend = &XDPY_WINDOW_BACKEND;
+    bool headless = false;
+    char failure[200] = {};   // what the last failed open tried
     Display* record = nullptr;
     bool open = false;   // the backend has its connection and window
     bool capture = false;
@@ -50,10 +52,86 @@ void xdpy_error() { diag_report(xdpy_diagnostics); }
 void xdpy_use_headless(FrameSink sink, void* user)
 {
     front.backend = &XDPY_HEADLESS_BACKEND;
+    front.headless = true;
     xdpy_headless_set_sink(sink, user);
 }
 
-void xdpy_use_window() { front.backend = &XDPY_WINDOW_BACKEND; }
+void xdpy_use_window()
+{
+    front.backend = &XDPY_WINDOW_BACKEND;
+    front.headless = false;
+}
+
+bool xdpy_server_named(const char* name, XdpyServer* server)
+{
+    static const struct { const char* name; XdpyServer server; } names[] = {
+        {"auto", XdpyServer::automatic}, {"x11", XdpyServer::x11}, {"wayland", XdpyServer::wayland}};
+    for (const auto& n : names)
+        if (name && std::strcmp(name, n.name) == 0) {
+            *server = n.server;
+            return true;
+        }
+    return false;
+}
+
+const char* xdpy_open_failure() { return front.failure; }
+
+namespace {
+
+// The server asked for: the option's, else the environment's (an unknown
+// name there is said once and left for the automatic choice).
+XdpyServer server_asked(XdpyServer given)
+{
+    if (given != XdpyServer::automatic) return given;
+    const char* named = std::getenv("QUON_DISPLAY_SERVER");
+    XdpyServer server = XdpyServer::automatic;
+    if (named && *named && !xdpy_server_named(named, &server)) {
+        static bool said = false;
+        if (!said) std::fprintf(stderr, "quondemo: QUON_DISPLAY_SERVER=%.40s is not one of auto, x11, wayland; "
+                                        "choosing as auto does\n", named);
+        said = true;
+    }
+    return server;
+}
+
+// The window's backend for this open: Wayland's when asked for, or when
+// WAYLAND_DISPLAY is set (and the compositor answers), else X11's. Opens it;
+// on failure the line that says what was tried.
+bool open_window_backend(Display* record, const XdpyConfig& config)
+{
+    const XdpyServer server = server_asked(config.server);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool try_wayland = server == XdpyServer::wayland || (server == XdpyServer::automatic && wayland && *wayland);
+    const char* wayland_tried = nullptr;
+    if (try_wayland) {
+#ifdef QUON_HAVE_WAYLAND
+        front.backend = &XDPY_WAYLAND_BACKEND;
+        if (front.backend->open(record, config)) return true;
+        wayland_tried = front.backend->display_name();
+        front.backend = &XDPY_WINDOW_BACKEND;
+#endif
+        if (server == XdpyServer::wayland) {
+            if (wayland_tried)
+                std::snprintf(front.failure, sizeof front.failure,
+                              "cannot connect to the Wayland compositor \"%.60s\"; is one running and "
+                              "WAYLAND_DISPLAY set?", wayland_tried);
+            else
+                std::snprintf(front.failure, sizeof front.failure,
+                              "cannot show a Wayland window: this quondemo was built without the Wayland display "
+                              "(libwayland, xkbcommon, libdecor)");
+            return false;
+        }
+    }
+    front.backend = &XDPY_WINDOW_BACKEND;
+    if (front.backend->open(record, config)) return true;
+    std::snprintf(front.failure, sizeof front.failure,
+                  "cannot open the X display \"%.60s\"; is an X server running and DISPLAY set?%s%.60s%s",
+                  front.backend->display_name(), wayland_tried ? " (nor did the Wayland compositor \"" : "",
+                  wayland_tried ? wayland_tried : "", wayland_tried ? "\" answer)" : "");
+    return false;
+}
+
+}  // namespace
 
 const XdpyBackend& xdpy_backend() { return *front.backend; }
 
@@ -68,7 +146,9 @@ Display* xdpy_open(const XdpyConfig& config)
         xdpy_error();
         return nullptr;
     }
-    if (!front.backend->open(record, config)) {
+    front.failure[0] = 0;
+    const bool opened = front.headless ? front.backend->open(record, config) : open_window_backend(record, config);
+    if (!opened) {
         std::free(record);
         xdpy_error();
         return nullptr;

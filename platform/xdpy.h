@@ -13,7 +13,8 @@
 // and the close button of the title bar.
 //
 // Backends stand behind these functions (platform/xdpy_backend.h): the
-// window's (the X server), and a headless one (after xdpy_use_headless)
+// window's (the X server, or a Wayland compositor: see XdpyServer), and a
+// headless one (after xdpy_use_headless)
 // that needs no server: the display record exists, every presented frame
 // goes to a sink, key presses come from xkbd_feed and nothing sleeps, so
 // scenes run at full speed under tests and benchmarks. Its queries answer
@@ -50,6 +51,11 @@ struct XdpyIconPart {
 // given window's owner), or with the connection to the server.
 enum class XdpyLoss { window_destroyed, connection_lost };
 
+// Which display server shows the window. Automatic: Wayland when
+// WAYLAND_DISPLAY names a compositor that answers, else X11; then
+// QUON_DISPLAY_SERVER=wayland|x11 in the environment forces one.
+enum class XdpyServer : int32_t { automatic = 0, x11, wayland };
+
 // What the display must be, given at open.
 struct XdpyConfig {
     int32_t width;            // the frames' size: the window is width x height at zoom 1
@@ -66,6 +72,7 @@ struct XdpyConfig {
     // that says so; nothing more is drawn, and the run ends through the
     // driver, never by an exit from inside Xlib. May be null.
     void (*window_lost)(XdpyLoss why);
+    XdpyServer server = XdpyServer::automatic;   // the display server to use, unless forced
 };
 
 Display* xdpy_open(const XdpyConfig& config);
@@ -98,9 +105,17 @@ const char* xdpy_name(const Display* display);
 // or the connection is lost, one line says so, the record stays, nothing
 // more is drawn, and window_lost is told (as for the demo's own window).
 
-// The display name that xdpy_open tries (DISPLAY or Xlib's default), for the
-// message shown when no server answers.
+// The display name that xdpy_open tries (DISPLAY or Xlib's default, or
+// WAYLAND_DISPLAY's compositor), for the message shown when no server answers.
 const char* xdpy_display_name();
+
+// After a failed xdpy_open: one line naming what was tried and why it
+// failed, without "quondemo: " or the newline.
+const char* xdpy_open_failure();
+
+// The display server a name means ("auto", "x11", "wayland"); false for
+// another name.
+bool xdpy_server_named(const char* name, XdpyServer* server);
 
 // Frame capture to frame-%05d.ppm in the working directory, switched at
 // open or here. A file that cannot be written stops the capture, with one

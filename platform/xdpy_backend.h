@@ -1,5 +1,6 @@
 // The display module's backends: the X server (xdpy_x11.cpp), or the
-// page's canvas in the browser build (xdpy_web.cpp), and the headless one
+// page's canvas in the browser build (xdpy_web.cpp), a Wayland compositor
+// where the build has libwayland (xdpy_wayland.cpp), and the headless one
 // (xdpy_headless.cpp). The front (xdpy.cpp) keeps the record
 // and the capture, and hands everything else to the
 // backend chosen; the keyboard (xkbd.cpp) and the pointer (xptr.cpp) take
@@ -62,6 +63,9 @@ struct XdpyBackend {
 // The backend of the platform's window (X11, or the browser's canvas); the default.
 extern const XdpyBackend XDPY_WINDOW_BACKEND;
 extern const XdpyBackend XDPY_HEADLESS_BACKEND;
+// The Wayland compositor's (xdpy_wayland.cpp), in a build with libwayland:
+// xdpy_open chooses it or the window backend (platform/xdpy.h, XdpyServer).
+extern const XdpyBackend XDPY_WAYLAND_BACKEND;
 
 // The headless backend's sink and its key presses.
 void xdpy_headless_set_sink(FrameSink sink, void* user);

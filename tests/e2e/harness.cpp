@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,10 @@ Demo::Demo(const std::string& display, std::vector<std::string> args, std::vecto
         own_workdir_ = true;
     }
     env.push_back("DISPLAY=" + display);
+    // On a Wayland desktop the demo would choose the compositor: a test that
+    // means Wayland names one.
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("WAYLAND_DISPLAY=", 0) == 0; }))
+        env.push_back("WAYLAND_DISPLAY=");
     std::vector<std::string> environment;
     for (char** e = environ; *e; e++) {
         std::string entry = *e;
