@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/xsnd.h"
 #include "driver/demo.h"
 #include "driver/frame_road.h"
 #include "driver/scene_menu.h"
 #include "driver/help_overlay.h"
 #include "driver/overlay.h"
 #include "driver/requests.h"
+#include "driver/window_marks.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -53,6 +55,19 @@ void key_background()
         background = 0x000000;
 }
 
+// The volume is --gain's level, in its range; the mark says where it is.
+void change_volume(int32_t step_db)
+{
+    xsnd_set_gain(std::clamp(xsnd_gain() + step_db, XSND_GAIN_MIN_DB, XSND_GAIN_MAX_DB));
+    window_marks_volume(xsnd_gain(), xsnd_muted());
+}
+
+void key_mute()
+{
+    xsnd_set_muted(!xsnd_muted());
+    window_marks_volume(xsnd_gain(), xsnd_muted());
+}
+
 // The step holds the frame's close at its key while paused.
 void key_pause_demo() { toggle(display_settings.demo_paused); }
 
@@ -81,6 +96,9 @@ const KeyCommand KEY_COMMANDS[] = {
     {key_of_text('z'), "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {Key::f11, "F11", "fullscreen on / off", xdpy_toggle_fullscreen},
     {key_of_text('s'), "s", "screenshot (PNG)", frame_road_screenshot},
+    {key_of_text('['), "[", "volume -1 dB (min -30)", [] { change_volume(-1); }},
+    {key_of_text(']'), "]", "volume +1 dB (max +30)", [] { change_volume(1); }},
+    {key_of_text('u'), "u", "mute / unmute the sound", key_mute},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];

@@ -91,7 +91,8 @@ const OptionEntry OPTION_TABLE[] = {
     {"overwrite", nullptr, "--record, --render: replace FILE when it exists",
      [](DemoOptions* o, const char*) { return o->overwrite = true; }},
     {"fps", "N", "--record, --render: N frames a second in .mp4, .webm (40) and .gif (25; N divides 100)", read_fps},
-    {"gain", "DB", "the music's level in decibels, -30 to 30, for the sound device and the recording (0)", read_gain},
+    {"gain", "DB", "the volume: the music's level in whole decibels, -30 to 30, for the sound device and the "
+                   "recording (0; the keys [ and ] change it); 17 is the most without clipping", read_gain},
     {"capture", nullptr, "also write every presented frame to frame-NNNNN.ppm in the working directory",
      [](DemoOptions* o, const char*) { return o->capture = true; }},
     {"help", nullptr, "show this help and exit", [](DemoOptions* o, const char*) { return o->help = true; }},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -10,7 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "audio/xsnd.h"
+#include "driver/demo.h"
 #include "driver/help_overlay.h"
+#include "driver/window_marks.h"
+#include "platform/xkbd.h"
+#include "support/files.h"
+#include "support/headless.h"
 
 namespace {
 
@@ -99,4 +109,81 @@ TEST(KeyTable, HTogglesTheHelpOverlay)
     h->act();
     EXPECT_FALSE(help_overlay_on);
     help_overlay_on = was;
+}
+
+// [ and ] move the level a whole dB a press within --gain's range, u mutes:
+// every block the device gets is the block it would have had at 0 dB, at
+// the level the keys set by the frame before, rounded and held at the
+// 16-bit limits as --gain does; a volume key shows the level's mark.
+TEST(KeyTable, VolumeKeysSetTheLevelOfTheStreamAndMuteSilencesIt)
+{
+    // The key taken at the close of frame i acts from frame i + 1 on. The
+    // music's first hit sounds in frames 1 to 19 (muted in frame 1), its
+    // next from frame 110 (at +30 dB, held at the limits).
+    const std::string keys = "uu]]]" + std::string(40, '[') + std::string(64, ']') + ".[..";
+    auto blocks_of = [](const std::string& pressed, const std::string& kept) {
+        return headless_in_fresh_start([&] {
+            // A device that takes every block at once, as a render's does.
+            xsnd_close(&sound_device);
+            sound_device = xsnd_open_silent(SilentPace::at_once);
+            std::ofstream out(kept, std::ios::binary);
+            for (size_t i = 0; i <= pressed.size(); i++) {
+                if (i < pressed.size() && pressed[i] != '.') xkbd_feed(pressed[i]);
+                headless_loop(1);
+                const int32_t count = sound_device->last_block;
+                out.write(reinterpret_cast<const char*>(&count), sizeof count);
+                out.write(reinterpret_cast<const char*>(sound_device->block), count * 2);
+            }
+            const bool keyed = pressed.find_first_not_of('.') != std::string::npos;
+            EXPECT_EQ(window_marks_any(), keyed) << "the last key's level is shown (for two seconds)";
+        });
+    };
+    auto read_blocks = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::vector<int16_t>> blocks;
+        int32_t count = 0;
+        while (in.read(reinterpret_cast<char*>(&count), sizeof count)) {
+            std::vector<int16_t> block(static_cast<size_t>(count));
+            in.read(reinterpret_cast<char*>(block.data()), count * 2);
+            blocks.push_back(block);
+        }
+        return blocks;
+    };
+    const std::string plain_path = temp_path("plain_blocks"), keyed_path = temp_path("keyed_blocks");
+    ASSERT_TRUE(blocks_of(std::string(keys.size(), '.'), plain_path));
+    ASSERT_TRUE(blocks_of(keys, keyed_path));
+    const auto plain = read_blocks(plain_path), keyed = read_blocks(keyed_path);
+    std::remove(plain_path.c_str());
+    std::remove(keyed_path.c_str());
+    ASSERT_EQ(plain.size(), keys.size() + 1);
+    ASSERT_EQ(keyed.size(), plain.size());
+    int32_t level = 0;
+    bool muted = false;
+    int64_t held = 0, silenced = 0, at_29 = 0;
+    size_t sounding = 0;
+    std::set<int32_t> levels;
+    for (size_t f = 0; f < plain.size(); f++) {
+        ASSERT_EQ(keyed[f].size(), plain[f].size()) << f;
+        sounding += !plain[f].empty();
+        levels.insert(level);
+        const double factor = std::pow(10.0, level / 20.0);
+        for (size_t i = 0; i < plain[f].size(); i++) {
+            const long want = muted ? 0 : std::clamp<long>(std::lround(plain[f][i] * factor), INT16_MIN, INT16_MAX);
+            held += !muted && (want == INT16_MIN || want == INT16_MAX);
+            silenced += muted && plain[f][i] != 0;
+            at_29 += level == 29 && plain[f][i] != 0;
+            ASSERT_EQ(keyed[f][i], want) << "frame " << f << " sample " << i << " at " << level << " dB";
+        }
+        if (f < keys.size()) {
+            if (keys[f] == ']') level = std::min(level + 1, 30);
+            if (keys[f] == '[') level = std::max(level - 1, -30);
+            if (keys[f] == 'u') muted = !muted;
+        }
+    }
+    EXPECT_GE(sounding, plain.size() - 1) << "frames without a block test nothing";
+    EXPECT_EQ(*levels.begin(), -30) << "saturates at -30";
+    EXPECT_EQ(*levels.rbegin(), 30) << "saturates at +30";
+    EXPECT_GT(silenced, 500) << "the muted frame had music to silence";
+    EXPECT_GT(held, 0) << "+30 dB holds the loudest samples at the limits";
+    EXPECT_GT(at_29, 500) << "a step down from the top is heard";
 }
