@@ -71,8 +71,10 @@ struct SoundDevice {
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
 
-// The OSS device /dev/dsp (osssnd.cpp).
-SoundDevice* xsnd_open();
+// The OSS device /dev/dsp (osssnd.cpp), with one line on standard output:
+// the device and what it granted, or why not and then `otherwise` (what the
+// demo does instead).
+SoundDevice* xsnd_open(const char* otherwise = "running silent");
 // The same device played through the ALSA PCM device `name` (alsasnd.cpp).
 // Without one (or when it refuses the settings) the record is returned
 // unconfigured, as xsnd_open returns it without /dev/dsp.
