@@ -54,6 +54,18 @@ const char* size_text(int64_t bytes, char* text, size_t size)
     return text;
 }
 
+// The progress counts the frames shown; a file at a constant rate holds
+// another number of them: the summary then says both.
+const char* frames_text(int64_t shown, int64_t in_file, char* text, size_t size)
+{
+    if (shown == in_file)
+        std::snprintf(text, size, "%lld frames", static_cast<long long>(shown));
+    else
+        std::snprintf(text, size, "%lld shown frames, %lld in the file", static_cast<long long>(shown),
+                      static_cast<long long>(in_file));
+    return text;
+}
+
 // On a terminal the line is redrawn in place a few times a second; into a
 // file or a pipe it is a plain line every few seconds. A render counts
 // towards its total; both say the frames, the time recorded and the size.
@@ -221,11 +233,13 @@ int frame_road_finish()
     if (!recorder) return 0;   // none asked for, or a live one that failed and was finished then
     if (!recorder_failed(recorder)) show_progress(true);
     RecorderSummary summary = {};
+    const int64_t shown = recorder_frame_count(recorder);
     const bool whole = recorder_finish(&recorder, &summary);
     if (summary.kept) {
-        char size[32];
-        std::fprintf(stderr, "quondemo: %s: %lld frames, %.2f s, %s", recording_path,
-                     static_cast<long long>(summary.frames), summary.seconds, size_text(summary.bytes, size, sizeof size));
+        char size[32], frames[64];
+        frames_text(shown, summary.frames, frames, sizeof frames);
+        std::fprintf(stderr, "quondemo: %s: %s, %.2f s, %s", recording_path, frames, summary.seconds,
+                     size_text(summary.bytes, size, sizeof size));
         if (rendering)
             std::fprintf(stderr, " (rendered in %.2f s)",
                          std::chrono::duration<double>(Clock::now() - render_started).count());

@@ -84,7 +84,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {key_of_text('4'), "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
     {key_of_text('5'), "5", "frame rate -1 (min 1)", key_rate_down},
     {key_of_text('6'), "6", "frame rate +1 (max 100)", key_rate_up},
-    {key_of_text('8'), "8", "fps counter on / off", [] { toggle(display_settings.fps_overlay); }},
+    {key_of_text('8'), "8", "hex fps count on / off", [] { toggle(display_settings.fps_overlay); }},
     {key_of_text('b'), "b", "blur on / off", [] { toggle(display_settings.blur); }},
     {key_of_text('g'), "g", "glare on / off", [] { toggle(display_settings.glare); }},
     {key_of_text('f'), "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
