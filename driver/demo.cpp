@@ -7,6 +7,7 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/frame_road.h"
+#include "driver/moment.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
 #include "driver/requests.h"
@@ -297,6 +298,9 @@ int demo_main(const DemoOptions& options)
         demo_start_headless(nullptr, nullptr, options);
     else
         demo_start(options);
+    // The live demo keeps its last seconds for the keys that save them.
+    if (!options.render) moment_start();
     step_run(demo_run(options.passes));
+    moment_finish();
     return frame_road_finish();
 }

@@ -12,6 +12,7 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/help_overlay.h"
+#include "driver/moment.h"
 #include "driver/requests.h"
 #include "driver/scene.h"
 #include "driver/schedule.h"
@@ -187,6 +188,7 @@ void frame_road_show(const Image* picture, FrameKind kind)
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
     on_screen = picture;
+    moment_frame(picture, kind);
     xdpy_present(xdpy_current(), help_overlay_apply(picture));
     const FrameKind before = last_kind;
     last_kind = kind;
@@ -207,6 +209,7 @@ void frame_road_show_again()
 
 void frame_road_sound(SoundBlock block)
 {
+    if (!run_stopping()) moment_sound(block);
     if (run_stopping() || !recorder) return;
     recorder_samples(recorder, block.samples, block.count);
     if (recorder_failed(recorder)) return on_failure();

@@ -9,6 +9,7 @@
 #include "driver/frame_road.h"
 #include "driver/scene_menu.h"
 #include "driver/help_overlay.h"
+#include "driver/moment.h"
 #include "driver/overlay.h"
 #include "driver/requests.h"
 #include "driver/window_marks.h"
@@ -96,6 +97,8 @@ const KeyCommand KEY_COMMANDS[] = {
     {key_of_text('z'), "z", "zoom 1, 2, 3, 4, then 1", [] { xdpy_set_zoom(xdpy_zoom() >= 4 ? 1 : xdpy_zoom() + 1); }},
     {Key::f11, "F11", "fullscreen on / off", xdpy_toggle_fullscreen},
     {key_of_text('s'), "s", "screenshot (PNG)", frame_road_screenshot},
+    {key_of_text('c'), "c", "save last 30 s (MP4)", moment_save},
+    {key_of_text('r'), "r", "record MP4 on / off", moment_toggle_record},
     {key_of_text('['), "[", "volume -1 dB (min -30)", [] { change_volume(-1); }},
     {key_of_text(']'), "]", "volume +1 dB (max +30)", [] { change_volume(1); }},
     {key_of_text('u'), "u", "mute / unmute the sound", key_mute},
