@@ -117,15 +117,14 @@ TEST(KeyTable, HTogglesTheHelpOverlay)
 // 16-bit limits as --gain does; a volume key shows the level's mark.
 TEST(KeyTable, VolumeKeysSetTheLevelOfTheStreamAndMuteSilencesIt)
 {
-    // The key taken at the close of frame i acts from frame i + 1 on. The
-    // music's first hit sounds in frames 1 to 19 (muted in frame 1), its
-    // next from frame 110 (at +30 dB, held at the limits).
-    const std::string keys = "uu]]]" + std::string(40, '[') + std::string(64, ']') + ".[..";
     auto blocks_of = [](const std::string& pressed, const std::string& kept) {
         return headless_in_fresh_start([&] {
-            // A device that takes every block at once, as a render's does.
+            // A device that takes every block at once, as a render's does,
+            // at the level a start gives it.
             xsnd_close(&sound_device);
             sound_device = xsnd_open_silent(SilentPace::at_once);
+            xsnd_set_gain(0);
+            xsnd_set_muted(false);
             std::ofstream out(kept, std::ios::binary);
             for (size_t i = 0; i <= pressed.size(); i++) {
                 if (i < pressed.size() && pressed[i] != '.') xkbd_feed(pressed[i]);
@@ -149,6 +148,34 @@ TEST(KeyTable, VolumeKeysSetTheLevelOfTheStreamAndMuteSilencesIt)
         }
         return blocks;
     };
+    auto loudest = [](const std::vector<int16_t>& block) {
+        int peak = 0;
+        for (int16_t v : block) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    // Where the music sounds decides where the keys go: a frame that
+    // sounds muted, and a loud one at +30 dB (a peak of 1100 is held at the
+    // limits there), then one step down.
+    constexpr size_t FRAMES = 400;
+    const std::string probe_path = temp_path("probe_blocks");
+    ASSERT_TRUE(blocks_of(std::string(FRAMES, '.'), probe_path));
+    const auto probe = read_blocks(probe_path);
+    std::remove(probe_path.c_str());
+    ASSERT_EQ(probe.size(), FRAMES + 1);
+    const std::string climb = "]]]" + std::string(40, '[') + std::string(64, ']');   // ends at +30
+    size_t muted_frame = 0, loud_frame = 0;
+    for (size_t f = 2; f + 1 < FRAMES && !muted_frame; f++)
+        if (loudest(probe[f]) > 0) muted_frame = f;
+    for (size_t f = muted_frame + 2 + climb.size(); f + 1 < FRAMES && !loud_frame; f++)
+        if (loudest(probe[f]) >= 1100 && loudest(probe[f + 1]) > 0) loud_frame = f;
+    ASSERT_GT(muted_frame, 0u) << "no music in " << FRAMES << " frames";
+    ASSERT_GT(loud_frame, 0u) << "no loud frame in " << FRAMES << " frames";
+    // The key taken at the close of frame i acts from frame i + 1 on.
+    std::string keys(loud_frame + 2, '.');
+    keys[muted_frame - 1] = 'u';
+    keys[muted_frame] = 'u';
+    keys.replace(loud_frame - climb.size(), climb.size(), climb);
+    keys[loud_frame] = '[';
     const std::string plain_path = temp_path("plain_blocks"), keyed_path = temp_path("keyed_blocks");
     ASSERT_TRUE(blocks_of(std::string(keys.size(), '.'), plain_path));
     ASSERT_TRUE(blocks_of(keys, keyed_path));

@@ -57,7 +57,7 @@ TEST(LongRunUnderX, KeepsPresentingWithFlatMemoryAndEndsOnEscape)
     std::vector<uint32_t> last_pixels = e2e::window_pixels(x, window, 256, 256);
     while (Clock::now() - start < std::chrono::seconds(seconds)) {
         for (int step = 0; step < 20; step++) {
-            XTestFakeMotionEvent(x, -1, static_cast<int>(stream() % 256), static_cast<int>(stream() % 256), CurrentTime);
+            e2e::move_pointer_in(x, window, static_cast<int>(stream() % 256), static_cast<int>(stream() % 256));
             if (stream() % 4 == 0) {
                 const KeySym key = keys[stream() % keys.size()];
                 // Space ends scenes: rarer, so they run long enough to matter.
