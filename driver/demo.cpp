@@ -299,7 +299,7 @@ int demo_main(const DemoOptions& options)
     else
         demo_start(options);
     // The live demo keeps its last seconds for the keys that save them.
-    if (!options.render) moment_start();
+    if (!options.render) moment_start(moment_seconds_wanted());
     step_run(demo_run(options.passes));
     moment_finish();
     return frame_road_finish();

@@ -307,8 +307,9 @@ bool refuse_without_ring()
 {
     if (moment.keeping) return false;
     std::fprintf(stderr, "%s\n",
-                 recorder_built_in() ? "quondemo: clips are kept in the live demo only"
-                                     : "quondemo: clips were not built in (FFmpeg's libraries were missing at build time)");
+                 !recorder_built_in() ? "quondemo: clips were not built in (FFmpeg's libraries were missing at build time)"
+                 : moment_seconds_wanted() == 0 ? "quondemo: no clips: QUON_KEEP_SECONDS=0 keeps nothing"
+                                                : "quondemo: clips are kept in the live demo only");
     return true;
 }
 
@@ -316,9 +317,9 @@ bool refuse_without_ring()
 
 void moment_start(int32_t seconds, const char* extension)
 {
-    if (moment.keeping || !recorder_built_in()) return;
+    if (moment.keeping || !recorder_built_in() || seconds <= 0) return;
     moment.keeping = true;
-    moment.kept_samples = int64_t{std::max(seconds, 1)} * SAMPLE_RATE;
+    moment.kept_samples = int64_t{seconds} * SAMPLE_RATE;
     moment.extension = extension;
     moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 2) * RUN_HEADER);
     static bool finish_registered = false;
@@ -327,6 +328,15 @@ void moment_start(int32_t seconds, const char* extension)
 }
 
 bool moment_keeping() { return moment.keeping; }
+
+int32_t moment_seconds_wanted()
+{
+    const char* text = std::getenv("QUON_KEEP_SECONDS");
+    if (!text || !*text) return MOMENT_SECONDS;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    return *end == '\0' && seconds >= 0 && seconds <= 600 ? static_cast<int32_t>(seconds) : MOMENT_SECONDS;
+}
 
 void moment_frame(const Image* picture, FrameKind kind)
 {
@@ -445,6 +455,7 @@ const char* moment_last_name()
 #else  // the browser: no threads to write on, no encoder to write with
 
 void moment_start(int32_t, const char*) {}
+int32_t moment_seconds_wanted() { return 0; }
 bool moment_keeping() { return false; }
 void moment_frame(const Image*, FrameKind) {}
 void moment_sound(SoundBlock) {}

@@ -29,9 +29,13 @@ constexpr int32_t MOMENT_SECONDS = 30;
 
 // Starts keeping frames (the live demo; not a render, whose keys do not
 // exist). Without the recorder in this build nothing is kept and the keys
-// say so. Tests may keep fewer seconds, and write another container (a
-// lossless .mkv gives back every frame and sample as kept).
+// say so; nor with `seconds` 0. Tests may keep fewer seconds, and write
+// another container (a lossless .mkv gives back every frame and sample as
+// kept).
 void moment_start(int32_t seconds = MOMENT_SECONDS, const char* extension = "mp4");
+// The seconds to keep: QUON_KEEP_SECONDS from the environment (0 keeps
+// nothing and saves the memory), else MOMENT_SECONDS.
+int32_t moment_seconds_wanted();
 bool moment_keeping();
 
 // From the frame road: a presented picture, then the block written for it.

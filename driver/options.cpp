@@ -148,7 +148,8 @@ const char* const HELP_REST =
     "\n"
     "Environment:\n"
     "  DISPLAY  the X display to open\n"
-    "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n";
+    "  HOME     where ALSA finds the user's configuration (~/.asoundrc)\n"
+    "  QUON_KEEP_SECONDS  the seconds key c saves (30; 0 keeps none, and no memory)\n";
 
 // Words of `text` in lines of at most 79 columns, the first one already
 // begun at column `indent` and the others indented as far.

@@ -140,6 +140,9 @@ TEST_F(MomentClip, TheSavedMomentIsTheFramesShownAndTheBlocksWritten)
         constexpr int32_t PRESSED = 230;
         testing::internal::CaptureStdout();
         const Shown shown = play(260, {{PRESSED, 'c'}});
+        // The ring holds its window and at most a second more, however long it runs.
+        EXPECT_GE(moment_kept_seconds(), WINDOW_SECONDS);
+        EXPECT_LT(moment_kept_seconds(), WINDOW_SECONDS + 1.05);
         moment_finish();
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find("Saving: quon-00002.mkv (the last "), std::string::npos) << said;

@@ -41,7 +41,9 @@ TEST(LongRunUnderX, KeepsPresentingWithFlatMemoryAndEndsOnEscape)
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     // A small quarantine, so that freed memory shows as freed in a test build.
-    e2e::Demo demo(server.name(), {}, {e2e::asan_options("quarantine_size_mb=1")});
+    // The last seconds kept for the key c grow with the run and with the
+    // scene by design (their own test bounds them): none kept here.
+    e2e::Demo demo(server.name(), {}, {e2e::asan_options("quarantine_size_mb=1"), "QUON_KEEP_SECONDS=0"});
     ::Display* x = server.connection();
     const Window window = e2e::find_window(x, "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
