@@ -31,9 +31,10 @@ constexpr size_t PIXELS = static_cast<size_t>(DEMO_WIDTH) * static_cast<size_t>(
 // A whole picture every second, so that the oldest second can go.
 constexpr int32_t KEY_EVERY = 40;
 // A run of changed words ends at this many unchanged ones: a shorter gap
-// costs less as changed words than as a run's header.
-constexpr size_t GAP = 3;
-constexpr size_t RUN_HEADER = 8;   // words to skip, then words that follow (two 32-bit counts)
+// costs less as changed words (3 bytes each) than as a run's header.
+constexpr size_t GAP = 2;
+constexpr size_t RUN_HEADER = 4;   // words to skip, then words that follow (two 16-bit counts)
+constexpr size_t LONGEST_RUN = 0xFFFF;
 
 // One presented picture and the block written after it.
 struct Kept {
@@ -83,16 +84,29 @@ struct Moment {
 
 Moment moment;
 
-uint32_t read32(const uint8_t* p)
+uint16_t read16(const uint8_t* p)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
+    uint16_t v;
+    std::memcpy(&v, p, 2);
     return v;
 }
 
+// Runs longer than a count holds are cut into several.
 uint8_t* put_run(uint8_t* out, size_t skip, size_t count, const uint32_t* words)
 {
-    const uint32_t header[2] = {static_cast<uint32_t>(skip), static_cast<uint32_t>(count)};
+    while (skip > LONGEST_RUN) {
+        const uint16_t header[2] = {static_cast<uint16_t>(LONGEST_RUN), 0};
+        std::memcpy(out, header, RUN_HEADER);
+        out += RUN_HEADER;
+        skip -= LONGEST_RUN;
+    }
+    while (count > LONGEST_RUN) {
+        out = put_run(out, skip, LONGEST_RUN, words);
+        words += LONGEST_RUN;
+        count -= LONGEST_RUN;
+        skip = 0;
+    }
+    const uint16_t header[2] = {static_cast<uint16_t>(skip), static_cast<uint16_t>(count)};
     std::memcpy(out, header, RUN_HEADER);
     out += RUN_HEADER;
     for (size_t i = 0; i < count; i++) {
@@ -105,6 +119,19 @@ uint8_t* put_run(uint8_t* out, size_t skip, size_t count, const uint32_t* words)
     return out;
 }
 
+// The first word from `i` on where the pictures differ (or PIXELS); eight
+// words at a time where they are the same.
+size_t first_difference(const uint32_t* now, const uint32_t* before, size_t i)
+{
+    for (; i + 8 <= PIXELS; i += 8) {
+        uint32_t differ = 0;
+        for (size_t k = 0; k < 8; k++) differ |= now[i + k] ^ before[i + k];
+        if (differ) break;
+    }
+    while (i < PIXELS && now[i] == before[i]) i++;
+    return i;
+}
+
 // The words of `now` that differ from `before` (null: all of them), as runs.
 size_t encode_picture(const uint32_t* now, const uint32_t* before, uint8_t* out)
 {
@@ -113,7 +140,7 @@ size_t encode_picture(const uint32_t* now, const uint32_t* before, uint8_t* out)
     size_t i = 0;
     while (i < PIXELS) {
         const size_t run_end = i;
-        while (i < PIXELS && now[i] == before[i]) i++;
+        i = first_difference(now, before, i);
         if (i == PIXELS) break;
         const size_t from = i;
         size_t same = 0;
@@ -131,8 +158,8 @@ void decode_picture(const Kept& kept, uint32_t* pixels)
     const uint8_t* const end = p + kept.picture.size();
     size_t at = 0;
     while (p + RUN_HEADER <= end) {
-        at += read32(p);
-        const size_t count = read32(p + 4);
+        at += read16(p);
+        const size_t count = read16(p + 2);
         p += RUN_HEADER;
         for (size_t i = 0; i < count && at < PIXELS; i++, p += 3)
             pixels[at++] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
@@ -321,7 +348,8 @@ void moment_start(int32_t seconds, const char* extension)
     moment.keeping = true;
     moment.kept_samples = int64_t{seconds} * SAMPLE_RATE;
     moment.extension = extension;
-    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 2) * RUN_HEADER);
+    // The most runs: one changed word after every gap, and a key's cut.
+    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 4) * RUN_HEADER);
     static bool finish_registered = false;
     if (!finish_registered) std::atexit(moment_finish);
     finish_registered = true;
