@@ -62,6 +62,7 @@ struct Writer {
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<int64_t> until{-1};   // a recording: the first index it leaves out (-1: open)
+    std::string name;                 // the file it writes (the frame loop's)
 };
 
 struct Moment {
@@ -399,7 +400,7 @@ void moment_save()
 {
     if (refuse_without_ring()) return;
     if (moment.save.running) {
-        std::fprintf(stderr, "quondemo: %s is still being saved\n", moment_last_name());
+        std::fprintf(stderr, "quondemo: %s is still being saved\n", moment.save.name.c_str());
         return;
     }
     keep_pending();
@@ -416,6 +417,7 @@ void moment_save()
     std::printf("Saving: %s (the last %.1f s)\n", name.c_str(), seconds);
     std::fflush(stdout);
     join(moment.save);
+    moment.save.name = name;
     moment.save.running = true;
     moment.save.thread = std::thread(save_clip, std::move(entries), name);
     window_marks_saving(true);
@@ -429,7 +431,7 @@ void moment_toggle_record()
         return;
     }
     if (moment.record.running) {
-        std::fprintf(stderr, "quondemo: %s is still being written\n", moment_last_name());
+        std::fprintf(stderr, "quondemo: %s is still being written\n", moment.record.name.c_str());
         return;
     }
     const std::string name = free_name();
@@ -437,6 +439,7 @@ void moment_toggle_record()
     std::printf("Recording: %s\n", name.c_str());
     std::fflush(stdout);
     join(moment.record);
+    moment.record.name = name;
     moment.record.until = -1;
     moment.record.running = true;
     moment.recording = true;
