@@ -41,7 +41,7 @@ struct Kept {
     int64_t index;                 // frames kept since the start
     bool key;                      // the whole picture, else its changes since the one before
     bool hold;                     // as the live recording times it: after a held frame
-    std::vector<uint8_t> picture;  // runs: skip, count, then count pixels as R, G, B
+    std::vector<uint8_t> picture;  // runs: skip, count, then count pixels as B, G, R
     std::vector<int16_t> samples;
     int64_t duration() const { return static_cast<int64_t>(samples.size()) + (hold ? XSND_BLOCK_LENGTH : 0); }
     int64_t bytes() const { return static_cast<int64_t>(picture.capacity() + samples.capacity() * 2); }
@@ -110,13 +110,9 @@ uint8_t* put_run(uint8_t* out, size_t skip, size_t count, const uint32_t* words)
     const uint16_t header[2] = {static_cast<uint16_t>(skip), static_cast<uint16_t>(count)};
     std::memcpy(out, header, RUN_HEADER);
     out += RUN_HEADER;
-    for (size_t i = 0; i < count; i++) {
-        const uint32_t p = words[i];
-        out[0] = static_cast<uint8_t>(p >> 16);
-        out[1] = static_cast<uint8_t>(p >> 8);
-        out[2] = static_cast<uint8_t>(p);
-        out += 3;
-    }
+    // Each word's three low bytes, in the machine's order: four written,
+    // the fourth overwritten by the next word (the buffer has a byte to spare).
+    for (size_t i = 0; i < count; i++, out += 3) std::memcpy(out, &words[i], 4);
     return out;
 }
 
@@ -163,7 +159,7 @@ void decode_picture(const Kept& kept, uint32_t* pixels)
         const size_t count = read16(p + 2);
         p += RUN_HEADER;
         for (size_t i = 0; i < count && at < PIXELS; i++, p += 3)
-            pixels[at++] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            pixels[at++] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
     }
 }
 
@@ -350,7 +346,7 @@ void moment_start(int32_t seconds, const char* extension)
     moment.kept_samples = int64_t{seconds} * SAMPLE_RATE;
     moment.extension = extension;
     // The most runs: one changed word after every gap, and a key's cut.
-    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 4) * RUN_HEADER);
+    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 4) * RUN_HEADER + 1);
     static bool finish_registered = false;
     if (!finish_registered) std::atexit(moment_finish);
     finish_registered = true;
@@ -385,7 +381,7 @@ void moment_frame(const Image* picture, FrameKind kind)
     const size_t size = encode_picture(picture->pixels, kept->key ? nullptr : moment.previous.data(),
                                        moment.scratch.data());
     kept->picture.assign(moment.scratch.begin(), moment.scratch.begin() + static_cast<ptrdiff_t>(size));
-    std::memcpy(moment.previous.data(), picture->pixels, PIXELS * sizeof(uint32_t));
+    img_copy_words(picture->pixels, moment.previous.data(), PIXELS);   // not memcpy: see img_copy_words
     moment.pending = std::move(kept);
 }
 
