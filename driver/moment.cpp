@@ -33,21 +33,36 @@ constexpr int32_t KEY_EVERY = 40;
 // A run of changed words ends at this many unchanged ones: a shorter gap
 // costs less as changed words (3 bytes each) than as a run's header.
 constexpr size_t GAP = 2;
-constexpr size_t RUN_HEADER = 4;   // words to skip, then words that follow (two 16-bit counts)
-constexpr size_t LONGEST_RUN = 0xFFFF;
+// A run's header: the words to skip, then the count of words that follow,
+// its top bit set when they come as small steps (two 16-bit numbers).
+constexpr size_t RUN_HEADER = 4;
+constexpr size_t LONGEST_SKIP = 0xFFFF;
+constexpr size_t LONGEST_RUN = 0x7FFF;
+constexpr uint16_t STEPS = 0x8000;
+// Words whose channels each moved by -8 .. 7 (a drifting cloud, a fill's
+// next shade) are kept as those steps, 12 bits a word, in stretches of at
+// least this many; others as their 3 bytes.
+constexpr size_t SHORTEST_STEPS = 8;
 
 // One presented picture and the block written after it.
 struct Kept {
     int64_t index;                 // frames kept since the start
     bool key;                      // the whole picture, else its changes since the one before
     bool hold;                     // as the live recording times it: after a held frame
-    std::vector<uint8_t> picture;  // runs: skip, count, then count pixels as B, G, R
+    std::vector<uint8_t> picture;  // runs: a header, then words as B, G, R or as steps
     std::vector<int16_t> samples;
     int64_t duration() const { return static_cast<int64_t>(samples.size()) + (hold ? XSND_BLOCK_LENGTH : 0); }
     int64_t bytes() const { return static_cast<int64_t>(picture.capacity() + samples.capacity() * 2); }
 };
 
 using KeptPtr = std::shared_ptr<const Kept>;
+
+// Per word of a run: its steps, and how many words from it on have small
+// ones (the frame loop's scratch, made once).
+struct StepScratch {
+    std::vector<uint32_t> code = std::vector<uint32_t>(PIXELS);
+    std::vector<uint32_t> stretch = std::vector<uint32_t>(PIXELS + 1);
+};
 
 struct Ring {
     std::mutex lock;
@@ -72,6 +87,7 @@ struct Moment {
     Ring ring;
     std::vector<uint32_t> previous = std::vector<uint32_t>(PIXELS);
     std::vector<uint8_t> scratch;
+    StepScratch steps;
     std::shared_ptr<Kept> pending;   // the picture shown, until its block comes
     int64_t next_index = 0;
     int32_t since_key = 0;
@@ -92,27 +108,80 @@ uint16_t read16(const uint8_t* p)
     return v;
 }
 
-// Runs longer than a count holds are cut into several.
-uint8_t* put_run(uint8_t* out, size_t skip, size_t count, const uint32_t* words)
+uint8_t* put_header(uint8_t* out, size_t skip, size_t count, bool steps)
 {
-    while (skip > LONGEST_RUN) {
-        const uint16_t header[2] = {static_cast<uint16_t>(LONGEST_RUN), 0};
-        std::memcpy(out, header, RUN_HEADER);
-        out += RUN_HEADER;
-        skip -= LONGEST_RUN;
+    const uint16_t header[2] = {static_cast<uint16_t>(skip), static_cast<uint16_t>(count | (steps ? STEPS : 0))};
+    std::memcpy(out, header, RUN_HEADER);
+    return out + RUN_HEADER;
+}
+
+// The channels' steps from `before` to `now`, each biased into 0 .. 15
+// (12 bits); NOT_SMALL when one is larger.
+constexpr uint32_t NOT_SMALL = 0xFFFFFFFF;
+inline uint32_t small_steps(uint32_t now, uint32_t before)
+{
+    const uint32_t b = (now & 0xFF) + 8 - (before & 0xFF);
+    const uint32_t g = ((now >> 8) & 0xFF) + 8 - ((before >> 8) & 0xFF);
+    const uint32_t r = ((now >> 16) & 0xFF) + 8 - ((before >> 16) & 0xFF);
+    return (b | g | r) < 16 ? b | g << 4 | r << 8 : NOT_SMALL;
+}
+
+// One run of `count` words (at most LONGEST_RUN) after `skip` unchanged
+// ones (at most LONGEST_SKIP): each word's three low bytes, or its steps,
+// two words in three bytes.
+uint8_t* put_bytes(uint8_t* out, size_t skip, size_t count, const uint32_t* now)
+{
+    out = put_header(out, skip, count, false);
+    // In the machine's order: four bytes written, the fourth overwritten
+    // by the next word (the buffer has a byte to spare).
+    for (size_t i = 0; i < count; i++, out += 3) std::memcpy(out, &now[i], 4);
+    return out;
+}
+
+uint8_t* put_steps(uint8_t* out, size_t skip, size_t count, const uint32_t* code)
+{
+    out = put_header(out, skip, count, true);
+    for (size_t i = 0; i < count; i += 2, out += 3) {
+        const uint32_t pair = code[i] | (i + 1 < count ? code[i + 1] << 12 : 0);
+        std::memcpy(out, &pair, 4);
     }
-    while (count > LONGEST_RUN) {
-        out = put_run(out, skip, LONGEST_RUN, words);
-        words += LONGEST_RUN;
-        count -= LONGEST_RUN;
+    return out;
+}
+
+// The changed words [from, to) after `skip` unchanged ones: stretches of
+// small steps long enough to pay for their header, the rest as bytes.
+uint8_t* put_changes(uint8_t* out, size_t skip, size_t from, size_t to, const uint32_t* now, const uint32_t* before,
+                     StepScratch& scratch)
+{
+    while (skip > LONGEST_SKIP) {
+        out = put_header(out, LONGEST_SKIP, 0, false);
+        skip -= LONGEST_SKIP;
+    }
+    // A whole picture, or a run too short for a stretch of steps, is bytes.
+    if (!before || to - from < SHORTEST_STEPS) {
+        for (size_t at = from; at < to; at += LONGEST_RUN, skip = 0)
+            out = put_bytes(out, skip, std::min(to - at, LONGEST_RUN), now + at);
+        return out;
+    }
+    uint32_t* const code = scratch.code.data();
+    uint32_t* const stretch = scratch.stretch.data();
+    for (size_t i = from; i < to; i++) code[i] = small_steps(now[i], before[i]);
+    stretch[to] = 0;
+    for (size_t i = to; i-- > from;) stretch[i] = code[i] == NOT_SMALL ? 0 : stretch[i + 1] + 1;
+    size_t at = from;
+    while (at < to) {
+        size_t count = 0;
+        if (stretch[at] >= SHORTEST_STEPS) {
+            count = std::min<size_t>(stretch[at], LONGEST_RUN);
+            out = put_steps(out, skip, count, code + at);
+        } else {
+            // Bytes up to the next stretch of steps.
+            while (at + count < to && count < LONGEST_RUN && stretch[at + count] < SHORTEST_STEPS) count++;
+            out = put_bytes(out, skip, count, now + at);
+        }
+        at += count;
         skip = 0;
     }
-    const uint16_t header[2] = {static_cast<uint16_t>(skip), static_cast<uint16_t>(count)};
-    std::memcpy(out, header, RUN_HEADER);
-    out += RUN_HEADER;
-    // Each word's three low bytes, in the machine's order: four written,
-    // the fourth overwritten by the next word (the buffer has a byte to spare).
-    for (size_t i = 0; i < count; i++, out += 3) std::memcpy(out, &words[i], 4);
     return out;
 }
 
@@ -130,10 +199,10 @@ size_t first_difference(const uint32_t* now, const uint32_t* before, size_t i)
 }
 
 // The words of `now` that differ from `before` (null: all of them), as runs.
-size_t encode_picture(const uint32_t* now, const uint32_t* before, uint8_t* out)
+size_t encode_picture(const uint32_t* now, const uint32_t* before, uint8_t* out, StepScratch& scratch)
 {
     uint8_t* const start = out;
-    if (!before) return static_cast<size_t>(put_run(out, 0, PIXELS, now) - start);
+    if (!before) return static_cast<size_t>(put_changes(out, 0, 0, PIXELS, now, nullptr, scratch) - start);
     size_t i = 0;
     while (i < PIXELS) {
         const size_t run_end = i;
@@ -143,12 +212,13 @@ size_t encode_picture(const uint32_t* now, const uint32_t* before, uint8_t* out)
         size_t same = 0;
         for (; i < PIXELS && same < GAP; i++) same = now[i] == before[i] ? same + 1 : 0;
         const size_t to = i - same;
-        out = put_run(out, from - run_end, to - from, now + from);
+        out = put_changes(out, from - run_end, from, to, now, before, scratch);
         i = to;
     }
     return static_cast<size_t>(out - start);
 }
 
+// Onto the picture before (a whole one needs none).
 void decode_picture(const Kept& kept, uint32_t* pixels)
 {
     const uint8_t* p = kept.picture.data();
@@ -156,10 +226,28 @@ void decode_picture(const Kept& kept, uint32_t* pixels)
     size_t at = 0;
     while (p + RUN_HEADER <= end) {
         at += read16(p);
-        const size_t count = read16(p + 2);
+        const uint16_t word = read16(p + 2);
+        const size_t count = word & LONGEST_RUN;
         p += RUN_HEADER;
-        for (size_t i = 0; i < count && at < PIXELS; i++, p += 3)
-            pixels[at++] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+        if (at + count > PIXELS) return;
+        if (!(word & STEPS)) {
+            for (size_t i = 0; i < count; i++, p += 3)
+                pixels[at++] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+            continue;
+        }
+        for (size_t i = 0; i < count; i += 2, p += 3) {
+            const uint32_t pair = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+            for (size_t k = 0; k < 2 && i + k < count; k++, at++) {
+                const uint32_t steps = pair >> (12 * k);
+                uint32_t word_out = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int channel = static_cast<int>((pixels[at] >> shift) & 0xFF) +
+                                        static_cast<int>((steps >> (shift / 2)) & 0xF) - 8;
+                    word_out |= static_cast<uint32_t>(channel & 0xFF) << shift;
+                }
+                pixels[at] = word_out;
+            }
+        }
     }
 }
 
@@ -345,8 +433,9 @@ void moment_start(int32_t seconds, const char* extension)
     moment.keeping = true;
     moment.kept_samples = int64_t{seconds} * SAMPLE_RATE;
     moment.extension = extension;
-    // The most runs: one changed word after every gap, and a key's cut.
-    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + 4) * RUN_HEADER + 1);
+    // The most: every word as bytes, a header after every gap or run cut,
+    // and a byte to spare.
+    moment.scratch.resize(PIXELS * 3 + (PIXELS / (GAP + 1) + PIXELS / LONGEST_RUN + 4) * RUN_HEADER + 1);
     static bool finish_registered = false;
     if (!finish_registered) std::atexit(moment_finish);
     finish_registered = true;
@@ -379,7 +468,7 @@ void moment_frame(const Image* picture, FrameKind kind)
     moment.since_key = (moment.since_key + 1) % KEY_EVERY;
     moment.last_kind = kind;
     const size_t size = encode_picture(picture->pixels, kept->key ? nullptr : moment.previous.data(),
-                                       moment.scratch.data());
+                                       moment.scratch.data(), moment.steps);
     kept->picture.assign(moment.scratch.begin(), moment.scratch.begin() + static_cast<ptrdiff_t>(size));
     img_copy_words(picture->pixels, moment.previous.data(), PIXELS);   // not memcpy: see img_copy_words
     moment.pending = std::move(kept);

@@ -30,14 +30,18 @@ struct Shown {
     std::vector<std::vector<int16_t>> blocks;
 };
 
-// A frame's changes: a band of one colour, a few scattered pixels, and now
-// and then the whole picture, so that the ring keeps runs of every length.
+// A frame's changes: a band of one colour, a few scattered pixels, a strip
+// that steps by the most the ring keeps as steps, and now and then the
+// whole picture, so that the ring keeps runs of every length and kind.
 void paint(Image* image, int32_t f, uint32_t* seed)
 {
     auto next = [seed] { return *seed = *seed * 1103515245u + 12345u; };
     const int32_t top = (f * 3) % 248;
     img_fill_rect(image, 0, top, 256, 8, static_cast<uint32_t>(f) * 0x010203u & 0xFFFFFF);
     for (int i = 0; i < 60; i++) img_put_pixel(image, (next() >> 8) % 256, (next() >> 8) % 256, next() & 0xFFFFFF);
+    // Steps of +7, -8 and +1 in every channel: the ends of the small steps.
+    const uint32_t level = 100 + static_cast<uint32_t>(f % 3 == 1 ? 7 : f % 3 == 2 ? -1 : 0);
+    img_fill_rect(image, 0, 250, 256, 6, level * 0x010101u);
     if (f % 37 == 0) img_fill(image, next() & 0xFFFFFF);
 }
 
