@@ -61,7 +61,7 @@ using KeptPtr = std::shared_ptr<const Kept>;
 // ones (the frame loop's scratch, made once).
 struct StepScratch {
     std::vector<uint32_t> code = std::vector<uint32_t>(PIXELS);
-    std::vector<uint32_t> stretch = std::vector<uint32_t>(PIXELS + 1);
+    std::vector<uint32_t> stretch = std::vector<uint32_t>(PIXELS);
 };
 
 struct Ring {
@@ -70,7 +70,12 @@ struct Ring {
     std::deque<KeptPtr> entries;     // oldest first; the first is a whole picture
     int64_t samples = 0;             // the entries' durations
     int64_t bytes = 0;
+    // Entries let go that nobody else holds, for the next frames: their
+    // buffers are taken again without asking the system for pages.
+    std::vector<std::shared_ptr<Kept>> spare;
 };
+
+constexpr size_t MOST_SPARE = 8;
 
 // A writer's thread and what the frame loop says to it.
 struct Writer {
@@ -166,8 +171,10 @@ uint8_t* put_changes(uint8_t* out, size_t skip, size_t from, size_t to, const ui
     uint32_t* const code = scratch.code.data();
     uint32_t* const stretch = scratch.stretch.data();
     for (size_t i = from; i < to; i++) code[i] = small_steps(now[i], before[i]);
-    stretch[to] = 0;
-    for (size_t i = to; i-- > from;) stretch[i] = code[i] == NOT_SMALL ? 0 : stretch[i + 1] + 1;
+    // The count in a register: through memory each word would wait for
+    // the store of the one after it.
+    uint32_t steps_after = 0;
+    for (size_t i = to; i-- > from;) stretch[i] = steps_after = code[i] == NOT_SMALL ? 0 : steps_after + 1;
     size_t at = from;
     while (at < to) {
         size_t count = 0;
@@ -269,6 +276,9 @@ void keep(KeptPtr kept)
         for (size_t i = 0; i < second_key; i++) {
             ring.samples -= ring.entries.front()->duration();
             ring.bytes -= ring.entries.front()->bytes();
+            // Only the ring holds it: no writer can take it now, under the lock.
+            if (ring.entries.front().use_count() == 1 && ring.spare.size() < MOST_SPARE)
+                ring.spare.push_back(std::const_pointer_cast<Kept>(ring.entries.front()));
             ring.entries.pop_front();
         }
     }
@@ -461,7 +471,16 @@ void moment_frame(const Image* picture, FrameKind kind)
         picture->height != DEMO_HEIGHT)
         return;
     keep_pending();   // a picture shown back to back, without a block
-    auto kept = std::make_shared<Kept>();
+    std::shared_ptr<Kept> kept;
+    {
+        std::lock_guard<std::mutex> hold(moment.ring.lock);
+        if (!moment.ring.spare.empty()) {
+            kept = std::move(moment.ring.spare.back());
+            moment.ring.spare.pop_back();
+        }
+    }
+    if (!kept) kept = std::make_shared<Kept>();
+    kept->samples.clear();
     kept->index = moment.next_index++;
     kept->key = moment.since_key == 0;
     kept->hold = moment.last_kind == FrameKind::held;
@@ -545,6 +564,7 @@ void moment_finish()
     std::lock_guard<std::mutex> hold(moment.ring.lock);
     moment.keeping = false;
     moment.ring.entries.clear();
+    moment.ring.spare.clear();
     moment.ring.samples = moment.ring.bytes = 0;
     moment.since_key = 0;
     moment.last_kind = FrameKind::back_to_back;
