@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/xsnd_output.h"
 
@@ -83,51 +84,52 @@ void oss_close(SoundDevice* device)
 
 const SoundOutput XSND_OSS_OUTPUT = {"oss", oss_write, oss_wait_room, oss_room_in, oss_close};
 
-SoundDevice* xsnd_open()
+SoundDevice* xsnd_open(const char* otherwise)
 {
     SoundDevice* device = xsnd_new_record(&XSND_OSS_OUTPUT);
     if (!device) return nullptr;
 
-    std::printf("Sound: opening %s\n", device->path);
     // Not blocking, so that a FIFO nobody reads or a device that never
     // answers cannot hold the start-up; the writes block again below.
     device->descriptor = open(device->path, O_WRONLY | O_ASYNC | O_NONBLOCK | O_CLOEXEC);
     if (device->descriptor < 0) {
+        const int failure = errno;
         oss_error("XSND: unable to open device");
+        std::printf("Sound: no OSS device %s (%s), %s\n", device->path, std::strerror(failure), otherwise);
         std::fflush(stdout);
         return device;
     }
     const int flags = fcntl(device->descriptor, F_GETFL);
     if (flags != -1) fcntl(device->descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    std::printf("Sound: opened descriptor %d\n", device->descriptor);
     device->stream = fdopen(device->descriptor, "w");
-    std::printf("Sound: opened FILE %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(device->stream)));
 
     int format = AFMT_S16_LE;
     const struct {
         unsigned long request;
         int* value;
-        const char* step;
+        const char* step;    // the error routine's name for it
+        const char* asked;   // what the line says was refused
     } requests[] = {
-        {SNDCTL_DSP_SETFMT, &format, "format"},
-        {SNDCTL_DSP_SAMPLESIZE, &device->sample_size, "sample size"},
-        {SNDCTL_DSP_STEREO, &device->stereo, "chanels#"},
-        {SNDCTL_DSP_SPEED, &device->rate, "frequency"},
-        {SNDCTL_DSP_GETBLKSIZE, &device->device_block_size, "block size"},
+        {SNDCTL_DSP_SETFMT, &format, "format", "16-bit little-endian samples"},
+        {SNDCTL_DSP_SAMPLESIZE, &device->sample_size, "sample size", "16-bit samples"},
+        {SNDCTL_DSP_STEREO, &device->stereo, "chanels#", "mono"},
+        {SNDCTL_DSP_SPEED, &device->rate, "frequency", "44100 Hz"},
+        {SNDCTL_DSP_GETBLKSIZE, &device->device_block_size, "block size", "its block size"},
     };
     for (const auto& r : requests)
         if (ioctl(device->descriptor, r.request, r.value) == -1) {
+            const int failure = errno;
             oss_error(r.step);
+            std::printf("Sound: OSS device %s refused %s (%s), %s\n", device->path, r.asked, std::strerror(failure),
+                        otherwise);
             std::fflush(stdout);
             return device;
         }
 
     xsnd_configure(device);
-    std::printf("Sound: bits=%d\n", device->sample_size);
-    std::printf("Sound: chanels=%d\n", device->stereo);
-    std::printf("Sound: frequency=%d\n", device->rate);
-    std::printf("Sound: block size=%dBytes\n", device->device_block_size);
-    // The first write may block for good; these lines must be out before it.
+    std::printf("Sound: OSS device %s, rate=%d channels=%d bits=%d block=%d bytes\n", device->path, device->rate,
+                device->stereo + 1, device->sample_size, device->device_block_size);
+    // The first write may block for good; the line must be out before it.
     std::fflush(stdout);
     return device;
 }

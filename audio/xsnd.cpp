@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/sample.h"
 #include "audio/xsnd_output.h"
@@ -160,7 +161,12 @@ static int32_t xsnd_remaining(const SoundDevice* device)
 
 static int32_t xsnd_gain_db = 0;
 
+static bool xsnd_silenced = false;
+
 void xsnd_set_gain(int32_t gain_db) { xsnd_gain_db = gain_db; }
+int32_t xsnd_gain() { return xsnd_gain_db; }
+void xsnd_set_muted(bool muted) { xsnd_silenced = muted; }
+bool xsnd_muted() { return xsnd_silenced; }
 
 // The output takes the block; what a device that has gone did not take,
 // the clock takes, so the frame loop keeps a device's pace. A stalled
@@ -170,6 +176,7 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     if (samples <= 0 || !device->block) return;
     // The same level for the device and for whoever takes the block on.
     xsnd_apply_gain(device->block, samples, xsnd_gain_db);
+    if (xsnd_silenced) std::memset(device->block, 0, static_cast<size_t>(samples) * sizeof device->block[0]);
     // What the music sent, whether the output takes it, drops it or is silent.
     device->last_block = samples;
     // The output may put the block on the clock itself (a device faster than real time).

@@ -71,8 +71,10 @@ struct SoundDevice {
 
 extern Diagnostics xsnd_diagnostics;   // "XSND error", then the failing step
 
-// The OSS device /dev/dsp (osssnd.cpp).
-SoundDevice* xsnd_open();
+// The OSS device /dev/dsp (osssnd.cpp), with one line on standard output:
+// the device and what it granted, or why not and then `otherwise` (what the
+// demo does instead).
+SoundDevice* xsnd_open(const char* otherwise = "running silent");
 // The same device played through the ALSA PCM device `name` (alsasnd.cpp).
 // Without one (or when it refuses the settings) the record is returned
 // unconfigured, as xsnd_open returns it without /dev/dsp.
@@ -113,6 +115,11 @@ void xsnd_apply_gain(int16_t* samples, int32_t count, int32_t gain_db);
 // The gain every block of xsnd_play gets before it is written and handed
 // on (0 until set).
 void xsnd_set_gain(int32_t gain_db);
+int32_t xsnd_gain();
+// Muted, every block is silence for the device and for whoever takes it
+// on; the music goes on underneath, and unmuted it plays at its level again.
+void xsnd_set_muted(bool muted);
+bool xsnd_muted();
 
 // Not used by the demo: writes through the stdio stream, and writes only the
 // remainder when the current Sample runs out.

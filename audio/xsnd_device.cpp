@@ -6,7 +6,7 @@
 SoundDevice* xsnd_open_device(bool oss, bool alsa, const char* alsa_name)
 {
     if (!oss) return xsnd_open_alsa(alsa_name);
-    SoundDevice* device = xsnd_open();
+    SoundDevice* device = xsnd_open(alsa ? "trying ALSA" : "running silent");
     if (alsa && device && !xsnd_has_output(device)) {
         xsnd_close(&device);
         device = xsnd_open_alsa(alsa_name);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <vector>
 
@@ -20,7 +21,12 @@
 namespace {
 
 int64_t frames_presented = 0;
-void count_frame(const Image*, void*) { frames_presented++; }
+std::function<void(const Image*)> frame_hook;
+void count_frame(const Image* frame, void*)
+{
+    frames_presented++;
+    if (frame_hook) frame_hook(frame);
+}
 
 const DemoScene* scene_entry(Frames (*scene)())
 {
@@ -130,6 +136,8 @@ void bench_start_demo()
 }
 
 int64_t bench_frames_presented() { return frames_presented; }
+
+void bench_set_frame_hook(std::function<void(const Image*)> hook) { frame_hook = std::move(hook); }
 
 void bench_play(Frames (*scene)())
 {

@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+
+#include "image/img.h"
 
 // The floor: microseconds of one copy of a 256 x 256 frame (256 KiB) by a
 // plain vector loop (32-byte loads and stores where the processor has
@@ -33,6 +36,8 @@ void bench_start_demo();
 
 // Frames presented since the demo started.
 int64_t bench_frames_presented();
+// Called with every presented frame from now on (null: none).
+void bench_set_frame_hook(std::function<void(const Image*)> hook);
 
 // Runs `scene` whole once per iteration in the headless demo. Reports the
 // mean time of one presented frame (us_per_frame, and x_floor against

@@ -7,6 +7,7 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/frame_road.h"
+#include "driver/moment.h"
 #include "driver/music_program.h"
 #include "driver/options.h"
 #include "driver/requests.h"
@@ -69,6 +70,54 @@ FrameClock* frame_clock = nullptr;
 // The pointer arrow, decoded with the window for its icon, drawn by the sprite.
 static Image* pointer_picture = nullptr;
 
+// 3. Seeds of libc's generators; 4. the start-up picture; 5. the start-up
+// logo, inverted, added over the centre.
+static void draw_start_picture(Image* target)
+{
+    srand(17713);
+    srandom(17713);
+    demo_splash(target);
+    if (Image* logo = img_from_pnm(asset_splash_logo.data, asset_splash_logo.size)) {
+        imgfx_invert(logo);
+        imgfx_blit_add(logo, target, 0, 0, (DEMO_WIDTH - logo->width) / 2, (DEMO_HEIGHT - logo->height) / 2,
+                       logo->width, logo->height);
+        img_destroy(&logo);
+    }
+}
+
+// The start-up picture at 16 x 16 for the window icon: each pixel the mean
+// of its 16 x 16 block. Drawn before the window opens, it leaves libc's
+// generator as it found it: never seeded, as if seeded with 1.
+constexpr int32_t SMALL_ICON = 16;
+
+static Image* start_picture_icon()
+{
+    Image* picture = img_new();
+    Image* icon = img_new();
+    if (picture && icon) {
+        img_resize(picture, DEMO_WIDTH, DEMO_HEIGHT);
+        img_resize(icon, SMALL_ICON, SMALL_ICON);
+        draw_start_picture(picture);
+        srandom(1);
+        const int32_t block = DEMO_WIDTH / SMALL_ICON;
+        for (int32_t y = 0; y < SMALL_ICON; y++)
+            for (int32_t x = 0; x < SMALL_ICON; x++) {
+                uint32_t sum[3] = {};
+                for (int32_t v = 0; v < block; v++)
+                    for (int32_t u = 0; u < block; u++) {
+                        const uint32_t p = img_get_pixel(picture, x * block + u, y * block + v);
+                        sum[0] += p >> 16 & 0xFF;
+                        sum[1] += p >> 8 & 0xFF;
+                        sum[2] += p & 0xFF;
+                    }
+                const uint32_t n = static_cast<uint32_t>(block * block);
+                img_put_pixel(icon, x, y, (sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
+            }
+    }
+    img_destroy(&picture);
+    return icon;
+}
+
 static Image* demo_new_screen_image()
 {
     Image* image = img_new();
@@ -109,22 +158,24 @@ void demo_start_window(const DemoOptions& options)
 {
     // 1. Window, keyboard, sound device, pointer. Without a window there is
     // nothing to show, so that is the one failure the driver does not ride out.
-    // The window icon is cut from the pointer arrow (at 16) and the first
-    // letter of the colour picture's logo (at 64), decoded once for the
-    // icon, the sprite and the scenes.
+    // The window icon is the start-up picture (at 16) and the first letter
+    // of the colour picture's logo (at 64), decoded once for the icon, the
+    // sprite and the scenes.
     pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
     ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
+    Image* small_icon = start_picture_icon();
     const XdpyConfig window = {DEMO_WIDTH,
                                DEMO_HEIGHT,
                                options.zoom,
                                options.fullscreen,
                                options.capture,
-                               {{pointer_picture, 0, 0, 16}, {ball_texture, 6, 32, 64}},
+                               {{small_icon, 0, 0, SMALL_ICON}, {ball_texture, 6, 32, 64}},
                                options_in_given_window(options),
                                options.window_id,
                                frame_road_display_lost,
                                options.display_server};
     display = xdpy_open(window);
+    img_destroy(&small_icon);
     if (!display) {
         std::fprintf(stderr, "quondemo: %s\n", xdpy_open_failure());
         std::exit(1);
@@ -137,19 +188,8 @@ void demo_start_window(const DemoOptions& options)
     // 2. The work image.
     work_image = demo_new_screen_image();
 
-    // 3. Seeds of libc's generators.
-    srand(17713);
-    srandom(17713);
-
-    // 4. The start-up picture.
-    demo_splash();
-    // 5. The start-up logo, inverted, added over the centre.
-    if (Image* logo = img_from_pnm(asset_splash_logo.data, asset_splash_logo.size)) {
-        imgfx_invert(logo);
-        imgfx_blit_add(logo, work_image, 0, 0, (DEMO_WIDTH - logo->width) / 2, (DEMO_HEIGHT - logo->height) / 2,
-                       logo->width, logo->height);
-        img_destroy(&logo);
-    }
+    // 3 to 5.
+    draw_start_picture(work_image);
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.
@@ -267,6 +307,9 @@ int demo_main(const DemoOptions& options)
         demo_start_headless(nullptr, nullptr, options);
     else
         demo_start(options);
+    // The live demo keeps its last seconds for the keys that save them.
+    if (!options.render) moment_start(moment_seconds_wanted());
     step_run(demo_run(options.passes));
+    moment_finish();
     return frame_road_finish();
 }

@@ -58,5 +58,5 @@ void demo_start_rest();
 // The same start-up without an X server, for tests and benchmarks: every
 // presented frame goes to `sink`, and frames are not paced.
 void demo_start_headless(FrameSink sink, void* user, const DemoOptions& options = options_defaults());
-// The start-up picture: a rainbow diamond and red-to-yellow discs in work_image.
-void demo_splash();
+// The start-up picture: a rainbow diamond and red-to-yellow discs in `target`.
+void demo_splash(Image* target);

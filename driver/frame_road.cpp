@@ -14,6 +14,7 @@
 #include "audio/sample.h"
 #include "audio/xsnd.h"
 #include "driver/help_overlay.h"
+#include "driver/moment.h"
 #include "driver/requests.h"
 #include "driver/scene.h"
 #include "driver/schedule.h"
@@ -78,6 +79,18 @@ const char* size_text(int64_t bytes, char* text, size_t size)
     return text;
 }
 
+// The progress counts the frames shown; a file at a constant rate holds
+// another number of them: the summary then says both.
+const char* frames_text(int64_t shown, int64_t in_file, char* text, size_t size)
+{
+    if (shown == in_file)
+        std::snprintf(text, size, "%lld frames", static_cast<long long>(shown));
+    else
+        std::snprintf(text, size, "%lld shown frames, %lld in the file", static_cast<long long>(shown),
+                      static_cast<long long>(in_file));
+    return text;
+}
+
 // On a terminal the line is redrawn in place a few times a second; into a
 // file or a pipe it is a plain line every few seconds. A render counts
 // towards its total; both say the frames, the time recorded and the size.
@@ -112,16 +125,16 @@ void show_progress(bool last, int64_t done, int64_t samples, int64_t bytes)
 
 // The file the recording ended in: its frames, length and size; or the
 // unfinished one that stayed beside a good file.
-void show_summary(const RecorderSummary& summary)
+void show_summary(const RecorderSummary& summary, int64_t shown)
 {
-    char size[32];
+    char size[32], frames[64];
+    frames_text(shown, summary.frames, frames, sizeof frames);
     if (summary.set_aside)
-        std::fprintf(stderr, "quondemo: %s (unfinished; %s stays as it was): %lld frames, %.2f s, %s", summary.unfinished,
-                     recording_path, static_cast<long long>(summary.frames), summary.seconds,
-                     size_text(summary.bytes, size, sizeof size));
+        std::fprintf(stderr, "quondemo: %s (unfinished; %s stays as it was): %s, %.2f s, %s", summary.unfinished,
+                     recording_path, frames, summary.seconds, size_text(summary.bytes, size, sizeof size));
     else if (summary.kept)
-        std::fprintf(stderr, "quondemo: %s: %lld frames, %.2f s, %s", recording_path,
-                     static_cast<long long>(summary.frames), summary.seconds, size_text(summary.bytes, size, sizeof size));
+        std::fprintf(stderr, "quondemo: %s: %s, %.2f s, %s", recording_path, frames, summary.seconds,
+                     size_text(summary.bytes, size, sizeof size));
     else
         return;
     if (rendering)
@@ -238,7 +251,7 @@ bool finish_recording()
     const bool whole = recorder_finish(&recorder, &summary);
     set_unfinished_line(nullptr);
     if (!failed) show_progress(true, frames, samples, summary.kept || summary.set_aside ? summary.bytes : 0);
-    show_summary(summary);
+    show_summary(summary, frames);
     recording_kept = summary.kept;
     return whole;
 }
@@ -319,6 +332,7 @@ void frame_road_show(const Image* picture, FrameKind kind)
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
     on_screen = picture;
+    moment_frame(picture, kind);
     xdpy_present(xdpy_current(), help_overlay_apply(picture));
     const FrameKind before = last_kind;
     last_kind = kind;
@@ -340,6 +354,7 @@ void frame_road_show_again()
 
 void frame_road_sound(SoundBlock block)
 {
+    if (!run_stopping()) moment_sound(block);
     if (run_stopping() || !recorder) return;
     recorder_samples(recorder, block.samples, block.count);
     if (recorder_failed(recorder)) return on_failure();

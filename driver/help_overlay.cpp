@@ -6,6 +6,7 @@
 #include "driver/demo.h"
 #include "driver/keys.h"
 #include "driver/scene_menu.h"
+#include "driver/window_marks.h"
 #include "image/draw.h"
 #include "vector/font.h"
 
@@ -51,12 +52,24 @@ void draw_line(Font* font, int32_t x, int32_t y, const char* text)
     font_draw_line(font, text);
 }
 
+constexpr int32_t TAG_PADDING = 2;
+
+// The small font keyed onto `image`, one line at a time; the scenes keep
+// using the font as they left it.
+struct FontOnto {
+    explicit FontOnto(Image* image) : saved(*small_font)
+    {
+        small_font->target = image;
+        small_font->mode = FONT_MODE_KEYED;
+    }
+    ~FontOnto() { *small_font = saved; }
+    const Font saved;
+};
+
 void draw_text(Image* image, const HelpPanel& panel, const PanelText& text)
 {
     if (!small_font) return;
-    const Font saved = *small_font;   // scenes keep using the font as they left it
-    small_font->target = image;
-    small_font->mode = FONT_MODE_KEYED;
+    const FontOnto onto(image);
     const int32_t left = panel.x + PADDING;
     draw_line(small_font, panel.x + (panel.width - CELL * static_cast<int32_t>(std::strlen(text.title))) / 2,
               panel.y + PADDING, text.title);
@@ -69,7 +82,6 @@ void draw_text(Image* image, const HelpPanel& panel, const PanelText& text)
         draw_line(small_font, left, y, line.name);
         draw_line(small_font, text_x, y, line.text);
     }
-    *small_font = saved;
 }
 
 PanelText key_table()
@@ -103,9 +115,26 @@ HelpPanel help_overlay_panel(int32_t frame_width, int32_t frame_height)
     return help_overlay_panel_of(KEY_COMMAND_COUNT, frame_width, frame_height);
 }
 
+HelpPanel help_overlay_tag_size(int32_t characters)
+{
+    return {0, 0, CELL * characters + 2 * TAG_PADDING + 2, CELL + 2 * TAG_PADDING + 1};
+}
+
+void help_overlay_tag(Image* image, int32_t x, int32_t y, const char* text)
+{
+    HelpPanel panel = help_overlay_tag_size(static_cast<int32_t>(std::strlen(text)));
+    panel.x = x;
+    panel.y = y;
+    draw_panel(image, panel);
+    if (!small_font) return;
+    const FontOnto onto(image);
+    draw_line(small_font, x + 1 + TAG_PADDING, y + 1 + TAG_PADDING, text);
+}
+
 const Image* help_overlay_apply(const Image* frame)
 {
-    if ((!help_overlay_on && !scene_menu_open) || !img_usable(frame)) return frame;
+    const bool panel_on = help_overlay_on || scene_menu_open;
+    if ((!panel_on && !window_marks_any()) || !img_usable(frame)) return frame;
     if (!overlay_image) overlay_image = img_new();
     if (!overlay_image) return frame;
     if (overlay_image->width != frame->width || overlay_image->height != frame->height)
@@ -113,10 +142,13 @@ const Image* help_overlay_apply(const Image* frame)
     img_copy(frame, overlay_image);
     overlay_image->x = frame->x;
     overlay_image->y = frame->y;
-    // One panel at a time: the menu, while it is open, over the key table.
-    const PanelText text = scene_menu_open ? scene_menu_text() : key_table();
-    const HelpPanel panel = help_overlay_panel_of(text.count, frame->width, frame->height);
-    draw_panel(overlay_image, panel);
-    draw_text(overlay_image, panel, text);
+    if (panel_on) {
+        // One panel at a time: the menu, while it is open, over the key table.
+        const PanelText text = scene_menu_open ? scene_menu_text() : key_table();
+        const HelpPanel panel = help_overlay_panel_of(text.count, frame->width, frame->height);
+        draw_panel(overlay_image, panel);
+        draw_text(overlay_image, panel, text);
+    }
+    window_marks_draw(overlay_image);
     return overlay_image;
 }

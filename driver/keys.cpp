@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/xsnd.h"
 #include "driver/demo.h"
 #include "driver/frame_road.h"
 #include "driver/scene_menu.h"
 #include "driver/help_overlay.h"
+#include "driver/moment.h"
 #include "driver/overlay.h"
 #include "driver/requests.h"
+#include "driver/window_marks.h"
 #include "vector/scroll.h"
 
 namespace {
@@ -53,6 +56,19 @@ void key_background()
         background = 0x000000;
 }
 
+// The volume is --gain's level, in its range; the mark says where it is.
+void change_volume(int32_t step_db)
+{
+    xsnd_set_gain(std::clamp(xsnd_gain() + step_db, XSND_GAIN_MIN_DB, XSND_GAIN_MAX_DB));
+    window_marks_volume(xsnd_gain(), xsnd_muted());
+}
+
+void key_mute()
+{
+    xsnd_set_muted(!xsnd_muted());
+    window_marks_volume(xsnd_gain(), xsnd_muted());
+}
+
 // The step holds the frame's close at its key while paused.
 void key_pause_demo() { toggle(display_settings.demo_paused); }
 
@@ -69,7 +85,7 @@ const KeyCommand KEY_COMMANDS[] = {
     {key_of_text('4'), "4", "raster bars on / off", [] { toggle(display_settings.rasters); }},
     {key_of_text('5'), "5", "frame rate -1 (min 1)", key_rate_down},
     {key_of_text('6'), "6", "frame rate +1 (max 100)", key_rate_up},
-    {key_of_text('8'), "8", "fps counter on / off", [] { toggle(display_settings.fps_overlay); }},
+    {key_of_text('8'), "8", "hex fps count on / off", [] { toggle(display_settings.fps_overlay); }},
     {key_of_text('b'), "b", "blur on / off", [] { toggle(display_settings.blur); }},
     {key_of_text('g'), "g", "glare on / off", [] { toggle(display_settings.glare); }},
     {key_of_text('f'), "f", "fade trails on / off", [] { toggle(display_settings.fade); }},
@@ -89,6 +105,11 @@ const KeyCommand KEY_COMMANDS[] = {
     {Key::f11, "F11", "fullscreen on / off", xdpy_toggle_fullscreen},
 #endif
     {key_of_text('s'), "s", "screenshot (PNG)", frame_road_screenshot},
+    {key_of_text('c'), "c", "save last 30 s (MP4)", moment_save},
+    {key_of_text('r'), "r", "record MP4 on / off", moment_toggle_record},
+    {key_of_text('['), "[", "volume -1 dB (min -30)", [] { change_volume(-1); }},
+    {key_of_text(']'), "]", "volume +1 dB (max +30)", [] { change_volume(1); }},
+    {key_of_text('u'), "u", "mute / unmute the sound", key_mute},
 };
 
 const size_t KEY_COMMAND_COUNT = sizeof KEY_COMMANDS / sizeof KEY_COMMANDS[0];

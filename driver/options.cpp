@@ -116,7 +116,8 @@ const OptionEntry OPTION_TABLE[] = {
     {"overwrite", nullptr, "--record, --render: replace FILE when it exists",
      [](DemoOptions* o, const char*) { return o->overwrite = true; }},
     {"fps", "N", "--record, --render: N frames a second in .mp4, .webm (40) and .gif (25; N divides 100)", read_fps},
-    {"gain", "DB", "the music's level in decibels, -30 to 30, for the sound device and the recording (0)", read_gain},
+    {"gain", "DB", "the volume: the music's level in whole decibels, -30 to 30, for the sound device and the "
+                   "recording (0; the keys [ and ] change it); 17 is the most without clipping", read_gain},
     {"capture", nullptr, "also write every presented frame to frame-NNNNN.ppm in the working directory",
      [](DemoOptions* o, const char*) { return o->capture = true; }},
     {"help", nullptr, "show this help and exit", [](DemoOptions* o, const char*) { return o->help = true; }},
@@ -149,6 +150,13 @@ const char* const HELP_REST =
     "  compositor that WAYLAND_DISPLAY names when it answers, else on the X display\n"
     "  of DISPLAY. --display-server wayland or x11 (or QUON_DISPLAY_SERVER=wayland\n"
     "  or x11 in the environment, when the option is not given) takes that one only.\n"
+    "Recordings (--record FILE, --render FILE): the extension picks the container,\n"
+    "its codecs and its default size (--zoom N gives each pixel N x N instead):\n"
+    "  .mkv   FFV1 + FLAC, lossless, every frame at its time   256 x 256 (x 1)\n"
+    "  .mp4   H.264 + AAC, 40 frames a second                  1024 x 1024 (x 4)\n"
+    "  .webm  VP9 + Vorbis, 40 frames a second                 1024 x 1024 (x 4)\n"
+    "  .gif   the pictures only, 25 frames a second            512 x 512 (x 2)\n"
+    "  other  FFmpeg's own codecs, 40 frames a second          1024 x 1024 (x 4)\n"
     "\n"
     "Files written (into the working directory unless named):\n"
     "  frame-NNNNN.ppm      every presented frame, with --capture\n"
@@ -156,19 +164,21 @@ const char* const HELP_REST =
     "  quon-NNNNN.png       a screenshot of the window, key s\n"
     "\n"
     "Exit status:\n"
-    "  0  after Escape or after the window was closed, or a finished render; with\n"
-    "     --root or --window-id also after SIGTERM, SIGINT or SIGHUP (no fade) and\n"
-    "     when the window given is destroyed\n"
-    "  1  the X display or the Wayland compositor cannot be opened or is lost, the\n"
-    "     X visual is refused (not TrueColor of 16 or 32 bits), the compositor lacks\n"
-    "     xdg-shell, another client destroyed the window, or\n"
-    "     the file of --render could not be written whole (a full disk)\n"
-    "  2  a bad command line, or a FILE refused before anything starts (it exists\n"
-    "     without --overwrite, it is a URL, a folder, a FIFO or a device)\n"
-    "  129  SIGHUP,\n"
-    "  130  SIGINT (Ctrl-C) or\n"
-    "  143  SIGTERM during --record or --render: the file is finished as Escape\n"
-    "       finishes it; a second signal ends the program at once\n"
+    "  0    after Escape or after the window was closed, or a finished render; with\n"
+    "       --root or --window-id also after SIGTERM, SIGINT or SIGHUP (no fade)\n"
+    "       and when the window given is destroyed\n"
+    "  1    the X display or the Wayland compositor cannot be opened or is lost,\n"
+    "       the X visual is refused (not TrueColor of 16 or 32 bits), the\n"
+    "       compositor lacks xdg-shell, another client destroyed the window, or\n"
+    "       the file of --render could not be written whole (a full disk)\n"
+    "  2    a bad command line, or a FILE refused before anything starts (it\n"
+    "       exists without --overwrite, it is a URL, a folder, a FIFO or a device)\n"
+    "  129  SIGHUP during --record or --render\n"
+    "  130  SIGINT (Ctrl-C) during --record or --render\n"
+    "  143  SIGTERM during --record or --render\n"
+    "  After any of these signals the file is finished as Escape finishes it;\n"
+    "  signals close together are one request, and a later, separate one (or a\n"
+    "  third) ends the program at once, saying where the unfinished file is.\n"
     "\n"
     "Environment:\n"
     "  DISPLAY          the X display to open\n"
@@ -177,7 +187,9 @@ const char* const HELP_REST =
     "                   wayland or x11: that one only, as --display-server\n"
     "  XSCREENSAVER_WINDOW\n"
     "                   with --root, the window to draw into\n"
-    "  HOME             where ALSA finds the user's configuration (~/.asoundrc)\n";
+    "  HOME             where ALSA finds the user's configuration (~/.asoundrc)\n"
+    "  QUON_KEEP_SECONDS\n"
+    "                   the seconds key c saves (30; 0 keeps none, and no memory)\n";
 
 // Words of `text` in lines of at most 79 columns, the first one already
 // begun at column `indent` and the others indented as far.

@@ -4,6 +4,7 @@
 #include "driver/frame_road.h"
 #include "driver/keys.h"
 #include "driver/scene_menu.h"
+#include "driver/window_marks.h"
 #include "image/colour.h"
 #include "image/imgfx.h"
 
@@ -24,7 +25,8 @@ Readying readying = {};
 
 int32_t demo_overlay_state()
 {
-    return (help_overlay_on ? 1 : 0) | (scene_menu_open ? 2 + 4 * scene_menu_text().marked : 0);
+    const int32_t panels = (help_overlay_on ? 1 : 0) | (scene_menu_open ? 2 + 4 * scene_menu_text().marked : 0);
+    return panels | (window_marks_state() << 16);   // the menu's bar stays below bit 16
 }
 
 void demo_present()

@@ -8,7 +8,7 @@
 #include "image/draw.h"
 #include "image/imgfx.h"
 
-void demo_splash()
+void demo_splash(Image* work_image)
 {
     const int32_t cx = DEMO_WIDTH / 2, cy = DEMO_HEIGHT / 2;
     const int32_t step = static_cast<int32_t>(random() % 12) + 1;

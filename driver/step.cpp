@@ -70,6 +70,7 @@ void close_frame(StepWait* wait)
     demo_handle_keys(keyboard);
     if (display_settings.demo_paused && !run_stopping() && !requests.fade_out) {
         closing_paused = true;
+        frame_road_show_again();   // with the pause's mark
         wait->sleep_us = PAUSE_POLL_US;
         return;
     }

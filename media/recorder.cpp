@@ -58,6 +58,8 @@ constexpr int32_t DEFAULT_FPS = 40;
 // A GIF counts its delays in hundredths of a second.
 constexpr int32_t GIF_FPS = 25;
 constexpr int32_t DEFAULT_LOSSY_ZOOM = 4;
+// A GIF at x 4 is too large to post anywhere (14 s: 68.8 MB); x 2 is a quarter.
+constexpr int32_t GIF_ZOOM = 2;
 constexpr int32_t MAX_ZOOM = 16;
 constexpr int32_t MAX_FPS = 240;
 constexpr int32_t MAX_ENCODER_THREADS = 32;
@@ -889,7 +891,7 @@ bool open_all(Recorder* r, const RecorderChoices& choices)
     if (container->audio_codec == AV_CODEC_ID_NONE && !gif)
         return refuse(r, std::string("the ") + container->name + " format takes no sound");
     r->every_frame = known && known->every_frame;
-    r->zoom = choices.zoom > 0 ? choices.zoom : r->every_frame ? 1 : DEFAULT_LOSSY_ZOOM;
+    r->zoom = choices.zoom > 0 ? choices.zoom : r->every_frame ? 1 : gif ? GIF_ZOOM : DEFAULT_LOSSY_ZOOM;
     if (r->zoom > MAX_ZOOM) return refuse(r, "the zoom goes up to " + std::to_string(MAX_ZOOM));
     r->fps = choices.fps > 0 ? choices.fps : gif ? GIF_FPS : DEFAULT_FPS;
     if (r->fps > MAX_FPS) return refuse(r, "the frame rate goes up to " + std::to_string(MAX_FPS));

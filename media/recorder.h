@@ -10,8 +10,8 @@
 // exact time (its header gives 40 frames per second as the nominal rate);
 // the lossy containers and GIF get a constant rate, each output frame the
 // one on screen at that moment of the sound. Recordings are scaled by whole
-// pixels before encoding (nearest neighbour; by default x 1 for .mkv, x 4
-// for the others).
+// pixels before encoding (nearest neighbour; by default x 1 for .mkv, x 2
+// for .gif, x 4 for the others).
 //
 // Encoding and writing run on threads of the recorder's own behind a
 // bounded queue; a full queue makes the caller wait, so nothing is lost.
@@ -35,7 +35,7 @@ struct Recorder;
 
 // What the caller may choose beyond the file; zero fields take the defaults.
 struct RecorderChoices {
-    int32_t zoom;              // each pixel as zoom x zoom, 1 .. 16; 0: 1 for .mkv, 4 for the others
+    int32_t zoom;              // each pixel as zoom x zoom, 1 .. 16; 0: 1 for .mkv, 2 for .gif, 4 for the others
     int32_t fps;               // the constant rate of the lossy containers and GIF; 0: 40 (GIF 25)
     int32_t encoder_threads;   // FFV1 frames coded at once; 0: one per core this process may use
     bool overwrite;            // an existing file may be replaced

@@ -30,7 +30,15 @@
 namespace {
 
 constexpr uint32_t BORDER_PIXEL = 0xFFFFFF;
-constexpr uint32_t BACKGROUND_PIXEL = 0x0080FF;
+// Black from the start: before the first frame and around a frame scaled
+// into a window of another size, as the frame's own border is.
+constexpr uint32_t BACKGROUND_PIXEL = 0x000000;
+constexpr int BORDER_WIDTH = 2;
+
+// Where the window is on the screen: its inside, in root coordinates.
+struct WindowPlace {
+    int x, y, width, height;
+};
 
 // Where the frame sits in the window: its scale and the black border left
 // and above it.
@@ -52,11 +60,13 @@ struct X11State {
     XWindowAttributes attributes;
     XImage* transfer;
     Placement placement = {1, 0, 0};   // of the last frame shown
-    bool black_background;
+    bool framed;           // the last frame lay inside a black border
     int32_t zoom = 1;
     int32_t asked_width;   // the size last asked for the window: the zoom's
     int32_t asked_height;
     bool fullscreen;       // asked of the window manager
+    WindowPlace before_fullscreen;   // where fullscreen's end puts the window back
+    const Image* last_frame;   // the frame last shown: the road keeps it whole until the next
     bool fullscreen_refusal_said;
     bool close_requested;
     bool window_state_stale;   // attributes to be asked again: a new window, or a structure event
@@ -218,10 +228,18 @@ void set_desktop_properties(const XdpyConfig& config)
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     set_icon(config.icon);
     // A position asked for is the window's own, not its frame's: a new zoom
-    // then keeps the window's centre under a window manager too.
+    // then keeps the window's centre under a window manager too. The window
+    // is placed by the program (centred on the screen), and never smaller
+    // than a frame.
     if (XSizeHints* hints = XAllocSizeHints()) {
-        hints->flags = PWinGravity;
+        hints->flags = PWinGravity | PPosition | USPosition | PSize | PMinSize;
         hints->win_gravity = StaticGravity;
+        hints->x = x11.before_fullscreen.x - BORDER_WIDTH;
+        hints->y = x11.before_fullscreen.y - BORDER_WIDTH;
+        hints->width = x11.before_fullscreen.width;
+        hints->height = x11.before_fullscreen.height;
+        hints->min_width = std::max(config.width, 1);
+        hints->min_height = std::max(config.height, 1);
         XSetWMNormalHints(x11.connection, x11.window, hints);
         XFree(hints);
     }
@@ -285,11 +303,41 @@ void send_fullscreen(bool on)
     XFlush(x11.connection);
 }
 
-void set_background(bool black)
+// The window's inside on the screen now (a round trip or two).
+WindowPlace window_place()
 {
-    if (x11.black_background == black) return;
-    x11.black_background = black;
-    XSetWindowBackground(x11.connection, x11.window, black ? 0 : BACKGROUND_PIXEL);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x11.connection, x11.window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(x11.connection, x11.window, x11.root, 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+// The window's inside to `place`. The position asked is where the window
+// with the border it was made with would start (StaticGravity): a window
+// manager that takes the border away still puts the inside at the place.
+void move_to(const WindowPlace& place)
+{
+    XMoveResizeWindow(x11.connection, x11.window, place.x - BORDER_WIDTH, place.y - BORDER_WIDTH,
+                      static_cast<unsigned>(std::max(place.width, 1)), static_cast<unsigned>(std::max(place.height, 1)));
+    XFlush(x11.connection);
+}
+
+// What lies around the inside: the window manager's frame
+// (_NET_FRAME_EXTENTS: left, right, top, bottom), else the border.
+void frame_extents(long (&extents)[4])
+{
+    for (long& e : extents) e = BORDER_WIDTH;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(x11.connection, x11.window, atom("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &actual,
+                           &format, &count, &after, &value) == Success &&
+        value && actual == XA_CARDINAL && format == 32 && count == 4)
+        for (int i = 0; i < 4; i++) extents[i] = reinterpret_cast<long*>(value)[i];
+    if (value) XFree(value);
 }
 
 // Shared memory only makes sense when client and server share the machine.
@@ -654,14 +702,20 @@ bool x11_open(Display*, const XdpyConfig& config)
     x11.visual = DefaultVisual(x11.connection, x11.screen);
     x11.depth = DefaultDepth(x11.connection, x11.screen);
     take_pixel_layout();
-    x11.window = XCreateSimpleWindow(x11.connection, x11.root, 0, 0, static_cast<unsigned>(std::max(config.width, 1)),
-                                     static_cast<unsigned>(std::max(config.height, 1)), 2, BORDER_PIXEL,
-                                     BACKGROUND_PIXEL);
+    // At the zoom's size from the start, centred on the screen.
+    const int w = std::max(config.width, 1) * x11.zoom, h = std::max(config.height, 1) * x11.zoom;
+    x11.before_fullscreen = {(DisplayWidth(x11.connection, x11.screen) - w) / 2,
+                             (DisplayHeight(x11.connection, x11.screen) - h) / 2, w, h};
+    x11.window = XCreateSimpleWindow(x11.connection, x11.root, x11.before_fullscreen.x - BORDER_WIDTH,
+                                     x11.before_fullscreen.y - BORDER_WIDTH, static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h), BORDER_WIDTH, BORDER_PIXEL, BACKGROUND_PIXEL);
     if (!x11.window) return false;
-    x11.black_background = false;
+    x11.framed = false;
     x11.fullscreen = config.fullscreen;
     x11.placement = {x11.zoom, 0, 0};
-    x11.asked_width = x11.asked_height = 0;   // a new window: its size is still to ask
+    x11.last_frame = nullptr;
+    x11.asked_width = w;
+    x11.asked_height = h;
     set_desktop_properties(config);
     XStoreName(x11.connection, x11.window, "QUONVIEW");
     // Asked for at start, fullscreen is the window's state before it maps.
@@ -671,7 +725,6 @@ bool x11_open(Display*, const XdpyConfig& config)
             const Atom state = atom("_NET_WM_STATE_FULLSCREEN");
             XChangeProperty(x11.connection, x11.window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&state), 1);
-            set_background(true);
         }
     }
     x11.shm_usable = shm_allowed();
@@ -720,21 +773,18 @@ void x11_fit(Display* record, const Image* frame)
     const int32_t w = frame->width * x11.zoom;
     const int32_t h = frame->height * x11.zoom;
     if (w == x11.asked_width && h == x11.asked_height) return;
-    // The show asks the window's state again: a round trip only to move it.
-    XGetWindowAttributes(x11.connection, x11.window, &x11.attributes);
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(x11.connection, x11.window, x11.root, 0, 0, &x, &y, &child);
-    // The window's inside about its old centre, border and all on the screen.
-    const int border = x11.attributes.border_width;
-    auto keep = [border](int at, int old_size, int size, int room) {
-        return std::clamp(at + old_size / 2 - size / 2, border, std::max(border, room - size - border)) - border;
+    // The show asks the window's state again: a few round trips only to move it.
+    const WindowPlace now = window_place();
+    long extents[4];
+    frame_extents(extents);
+    // The window's inside about its old centre, its frame all on the screen
+    // where it fits (else its top left).
+    auto keep = [](int at, int old_size, int size, int room, long before, long after) {
+        const int low = static_cast<int>(before), high = room - size - static_cast<int>(after);
+        return std::clamp(at + old_size / 2 - size / 2, low, std::max(low, high));
     };
-    XMoveResizeWindow(x11.connection, x11.window,
-                      keep(x, x11.attributes.width, w, DisplayWidth(x11.connection, x11.screen)),
-                      keep(y, x11.attributes.height, h, DisplayHeight(x11.connection, x11.screen)),
-                      static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
-    XFlush(x11.connection);
+    move_to({keep(now.x, now.width, w, DisplayWidth(x11.connection, x11.screen), extents[0], extents[1]),
+             keep(now.y, now.height, h, DisplayHeight(x11.connection, x11.screen), extents[2], extents[3]), w, h});
     x11.asked_width = w;
     x11.asked_height = h;
     record->depth = root_depth();
@@ -748,6 +798,7 @@ void x11_show(Display*, const Image* frame)
 {
     if (x11.given) return show_given(frame);
     if (x11.lost) return;
+    x11.last_frame = frame;
     take_window_state();
     if (x11.lost || x11.attributes.map_state != IsViewable) return;
 
@@ -755,9 +806,9 @@ void x11_show(Display*, const Image* frame)
     const bool framed = x11.attributes.width != frame->width * placement.scale ||
                         x11.attributes.height != frame->height * placement.scale;
     if (placement.scale != x11.placement.scale || placement.x != x11.placement.x ||
-        placement.y != x11.placement.y || framed != x11.black_background) {
+        placement.y != x11.placement.y || framed != x11.framed) {
         // Black around a centred frame; the old picture, elsewhere, goes.
-        set_background(framed);
+        x11.framed = framed;
         if (framed) XClearWindow(x11.connection, x11.window);
         x11.placement = placement;
     }
@@ -772,6 +823,18 @@ void x11_show(Display*, const Image* frame)
         return;
     }
     put_frame(frame, placement);
+}
+
+// A window given another size while nothing is presented (the demo
+// paused) shows the last frame at once, scaled into it.
+void follow_window_change()
+{
+    if (!x11.window_state_stale || !x11.last_frame) return;
+    take_window_state();
+    const Placement placement = place(x11.last_frame);
+    if (placement.scale == x11.placement.scale && placement.x == x11.placement.x && placement.y == x11.placement.y)
+        return;
+    x11_show(nullptr, x11.last_frame);
 }
 
 void x11_close() { x11.window = 0; }
@@ -792,10 +855,11 @@ void x11_set_fullscreen(bool on)
     if (on == x11.fullscreen) return;
     if (on && !fullscreen_possible()) return;
     x11.fullscreen = on;
-    if (on) set_background(true);
+    if (on) x11.before_fullscreen = window_place();
     send_fullscreen(on);
-    // Back from fullscreen, the window takes its zoom's size again.
-    if (!on) x11.asked_width = x11.asked_height = 0;
+    // Back from fullscreen, the window is where and as large as it was
+    // (asked after the state, so the window manager takes it after its own).
+    if (!on) move_to(x11.before_fullscreen);
 }
 
 bool x11_fullscreen() { return x11.fullscreen; }
@@ -860,6 +924,7 @@ void x11_poll_key(Keyboard* keyboard)
 {
     if (!x11_ready() || !events_waiting()) return;
     take_structure_events();   // while paused nothing is shown
+    follow_window_change();
     repaint_exposed();
     XEvent event;
     // Mapping changes reach every client unasked (xdotool and layout

@@ -43,12 +43,18 @@ SoundDevice* device_over(int fd)
 
 }  // namespace
 
-TEST(Xsnd, WithoutADeviceOnlyTheOpeningLineAndNothingDrains)
+TEST(Xsnd, WithoutADeviceOneLineSaysWhyAndNothingDrains)
 {
     if (have_dsp()) GTEST_SKIP() << "this machine has a /dev/dsp";
     testing::internal::CaptureStdout();
+    SoundDevice* other = xsnd_open("trying ALSA");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Sound: no OSS device /dev/dsp (No such file or directory), trying ALSA\n");
+    xsnd_close(&other);
+    testing::internal::CaptureStdout();
     SoundDevice* device = xsnd_open();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sound: opening /dev/dsp\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Sound: no OSS device /dev/dsp (No such file or directory), running silent\n");
     ASSERT_NE(device, nullptr);
     EXPECT_LT(device->descriptor, 0);
     EXPECT_EQ(device->block_length, 0);
@@ -75,7 +81,8 @@ TEST(Xsnd, OpeningFailureIsReportedWhenDiagnosticsAreOn)
     if (have_dsp()) GTEST_SKIP() << "this machine has a /dev/dsp";
     DiagCapture capture(xsnd_diagnostics);
     SoundDevice* device = xsnd_open();
-    EXPECT_EQ(capture.output(), "Sound: opening /dev/dsp\nXSND error\nXSND: unable to open device\n");
+    EXPECT_EQ(capture.output(), "XSND error\nXSND: unable to open device\n"
+                                "Sound: no OSS device /dev/dsp (No such file or directory), running silent\n");
     xsnd_close(&device);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -10,7 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "audio/xsnd.h"
+#include "driver/demo.h"
 #include "driver/help_overlay.h"
+#include "driver/window_marks.h"
+#include "platform/xkbd.h"
+#include "support/files.h"
+#include "support/headless.h"
 
 namespace {
 
@@ -99,4 +109,108 @@ TEST(KeyTable, HTogglesTheHelpOverlay)
     h->act();
     EXPECT_FALSE(help_overlay_on);
     help_overlay_on = was;
+}
+
+// [ and ] move the level a whole dB a press within --gain's range, u mutes:
+// every block the device gets is the block it would have had at 0 dB, at
+// the level the keys set by the frame before, rounded and held at the
+// 16-bit limits as --gain does; a volume key shows the level's mark.
+TEST(KeyTable, VolumeKeysSetTheLevelOfTheStreamAndMuteSilencesIt)
+{
+    auto blocks_of = [](const std::string& pressed, const std::string& kept) {
+        return headless_in_fresh_start([&] {
+            // A device that takes every block at once, as a render's does,
+            // at the level a start gives it.
+            xsnd_close(&sound_device);
+            sound_device = xsnd_open_silent(SilentPace::at_once);
+            xsnd_set_gain(0);
+            xsnd_set_muted(false);
+            std::ofstream out(kept, std::ios::binary);
+            for (size_t i = 0; i <= pressed.size(); i++) {
+                if (i < pressed.size() && pressed[i] != '.') xkbd_feed(pressed[i]);
+                headless_loop(1);
+                const int32_t count = sound_device->last_block;
+                out.write(reinterpret_cast<const char*>(&count), sizeof count);
+                out.write(reinterpret_cast<const char*>(sound_device->block), count * 2);
+            }
+            const bool keyed = pressed.find_first_not_of('.') != std::string::npos;
+            EXPECT_EQ(window_marks_any(), keyed) << "the last key's level is shown (for two seconds)";
+        });
+    };
+    auto read_blocks = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::vector<int16_t>> blocks;
+        int32_t count = 0;
+        while (in.read(reinterpret_cast<char*>(&count), sizeof count)) {
+            std::vector<int16_t> block(static_cast<size_t>(count));
+            in.read(reinterpret_cast<char*>(block.data()), count * 2);
+            blocks.push_back(block);
+        }
+        return blocks;
+    };
+    auto loudest = [](const std::vector<int16_t>& block) {
+        int peak = 0;
+        for (int16_t v : block) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    // Where the music sounds decides where the keys go: a frame that
+    // sounds muted, and a loud one at +30 dB (a peak of 1100 is held at the
+    // limits there), then one step down.
+    constexpr size_t FRAMES = 400;
+    const std::string probe_path = temp_path("probe_blocks");
+    ASSERT_TRUE(blocks_of(std::string(FRAMES, '.'), probe_path));
+    const auto probe = read_blocks(probe_path);
+    std::remove(probe_path.c_str());
+    ASSERT_EQ(probe.size(), FRAMES + 1);
+    const std::string climb = "]]]" + std::string(40, '[') + std::string(64, ']');   // ends at +30
+    size_t muted_frame = 0, loud_frame = 0;
+    for (size_t f = 2; f + 1 < FRAMES && !muted_frame; f++)
+        if (loudest(probe[f]) > 0) muted_frame = f;
+    for (size_t f = muted_frame + 2 + climb.size(); f + 1 < FRAMES && !loud_frame; f++)
+        if (loudest(probe[f]) >= 1100 && loudest(probe[f + 1]) > 0) loud_frame = f;
+    ASSERT_GT(muted_frame, 0u) << "no music in " << FRAMES << " frames";
+    ASSERT_GT(loud_frame, 0u) << "no loud frame in " << FRAMES << " frames";
+    // The key taken at the close of frame i acts from frame i + 1 on.
+    std::string keys(loud_frame + 2, '.');
+    keys[muted_frame - 1] = 'u';
+    keys[muted_frame] = 'u';
+    keys.replace(loud_frame - climb.size(), climb.size(), climb);
+    keys[loud_frame] = '[';
+    const std::string plain_path = temp_path("plain_blocks"), keyed_path = temp_path("keyed_blocks");
+    ASSERT_TRUE(blocks_of(std::string(keys.size(), '.'), plain_path));
+    ASSERT_TRUE(blocks_of(keys, keyed_path));
+    const auto plain = read_blocks(plain_path), keyed = read_blocks(keyed_path);
+    std::remove(plain_path.c_str());
+    std::remove(keyed_path.c_str());
+    ASSERT_EQ(plain.size(), keys.size() + 1);
+    ASSERT_EQ(keyed.size(), plain.size());
+    int32_t level = 0;
+    bool muted = false;
+    int64_t held = 0, silenced = 0, at_29 = 0;
+    size_t sounding = 0;
+    std::set<int32_t> levels;
+    for (size_t f = 0; f < plain.size(); f++) {
+        ASSERT_EQ(keyed[f].size(), plain[f].size()) << f;
+        sounding += !plain[f].empty();
+        levels.insert(level);
+        const double factor = std::pow(10.0, level / 20.0);
+        for (size_t i = 0; i < plain[f].size(); i++) {
+            const long want = muted ? 0 : std::clamp<long>(std::lround(plain[f][i] * factor), INT16_MIN, INT16_MAX);
+            held += !muted && (want == INT16_MIN || want == INT16_MAX);
+            silenced += muted && plain[f][i] != 0;
+            at_29 += level == 29 && plain[f][i] != 0;
+            ASSERT_EQ(keyed[f][i], want) << "frame " << f << " sample " << i << " at " << level << " dB";
+        }
+        if (f < keys.size()) {
+            if (keys[f] == ']') level = std::min(level + 1, 30);
+            if (keys[f] == '[') level = std::max(level - 1, -30);
+            if (keys[f] == 'u') muted = !muted;
+        }
+    }
+    EXPECT_GE(sounding, plain.size() - 1) << "frames without a block test nothing";
+    EXPECT_EQ(*levels.begin(), -30) << "saturates at -30";
+    EXPECT_EQ(*levels.rbegin(), 30) << "saturates at +30";
+    EXPECT_GT(silenced, 500) << "the muted frame had music to silence";
+    EXPECT_GT(held, 0) << "+30 dB holds the loudest samples at the limits";
+    EXPECT_GT(at_29, 500) << "a step down from the top is heard";
 }

@@ -182,8 +182,8 @@ TEST(Options, HelpNamesEveryOptionEveryKeyAndHowTheProgramMeetsTheWorld)
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
     for (const char* part : {"/dev/dsp", "ALSA", "--alsa-device", "frame-NNNNN.ppm", "--record FILE",
-                             "quon-NNNNN.png", "Exit status:", "  0  after Escape", "  1  the X display",
-                             "  2  a bad command line", "  130  SIGINT", "  143  SIGTERM", "  129  SIGHUP",
+                             "quon-NNNNN.png", "Exit status:", "  0    after Escape", "  1    the X display",
+                             "  2    a bad command line", "  130  SIGINT", "  143  SIGTERM", "  129  SIGHUP",
                              "DISPLAY", "HOME"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     for (size_t at = 0, next; at < help.size(); at = next + 1) {

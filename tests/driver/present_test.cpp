@@ -203,6 +203,46 @@ TEST(PipelineKeys, ScreenshotSavesThePictureOfTheFrameItCameIn)
     rmdir(dir.c_str());
 }
 
+// p shows the pause's mark on the window at once, in its corner only; the
+// screenshot taken meanwhile and the frames after the pause are without it.
+TEST(PipelineKeys, ThePauseShowsItsMarkOnTheWindowOnly)
+{
+    if (!screenshot_built_in()) GTEST_SKIP() << "this build has no libpng";
+    const std::string tools = ffmpeg_tools::check_tools();
+    if (!tools.empty()) GTEST_SKIP() << tools;
+    char pattern[] = "/tmp/quon_pause_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    EXPECT_TRUE(headless_in_fresh_start([&] {
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::vector<std::vector<uint32_t>> shown;
+        headless_frame_hook = [&](const Image* frame) {
+            shown.emplace_back(frame->pixels, frame->pixels + img_pixel_count(frame));
+        };
+        display_settings.clear = 0;
+        display_settings.fade = 0;   // the frame after the pause is the same picture
+        for (char key : {'p', 's', 'p'}) xkbd_feed(key);
+        testing::internal::CaptureStdout();
+        headless_loop(2);
+        testing::internal::GetCapturedStdout();
+        headless_frame_hook = nullptr;
+        ASSERT_EQ(shown.size(), 3u) << "the frame, it with the mark at once, the next frame";
+        int32_t changed = 0, outside = 0;
+        for (size_t i = 0; i < shown[0].size(); i++) {
+            const int32_t x = static_cast<int32_t>(i) % DEMO_WIDTH, y = static_cast<int32_t>(i) / DEMO_WIDTH;
+            const bool in_corner = x < 64 && y < 20;
+            changed += shown[1][i] != shown[0][i];
+            outside += !in_corner && shown[1][i] != shown[0][i];
+        }
+        EXPECT_GT(changed, 100) << "the mark is there";
+        EXPECT_EQ(outside, 0) << "the mark stays in its corner";
+        EXPECT_EQ(shown[2], shown[0]) << "gone with the pause";
+        EXPECT_TRUE(ffmpeg_tools::decode_frames(dir + "/quon-00001.png") == shown[0]) << "the screenshot has no mark";
+    }));
+    std::remove((dir + "/quon-00001.png").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(Pipeline, FrameRateKeysStayWithin1And100)
 {
     frame_clock->target_rate = 50;
@@ -241,7 +281,7 @@ TEST_F(Pipeline, PauseTakesKeysUntilPAgainAndDrawsNothing)
     headless_loop(10);
     EXPECT_EQ(display_settings.demo_paused, 0);
     EXPECT_EQ(display_settings.blur, blur ^ 1) << "keys work during the pause";
-    EXPECT_EQ(presentations, 1) << "nothing is presented while paused";
+    EXPECT_EQ(presentations, 2) << "nothing is presented while paused: the frame, then with the pause's mark";
     EXPECT_EQ(frame_clock->frame_count, counted) << "space, obeyed right after the pause, ends the loop";
     EXPECT_FALSE(requests.next_scene);
 }
@@ -256,9 +296,9 @@ TEST_F(Pipeline, TheOverlayFollowsItsKeyAtOnceWhilePaused)
     };
     for (char key : {'p', 'h', '8', 'h', 'p'}) xkbd_feed(key);
     headless_loop(1);
-    ASSERT_EQ(shown.size(), 3u) << "the frame, then with the key table, then without";
-    EXPECT_NE(shown[1], shown[0]);
-    EXPECT_EQ(shown[2], shown[0]);
+    ASSERT_EQ(shown.size(), 4u) << "the frame, with the pause's mark, then with the key table, then without";
+    EXPECT_NE(shown[2], shown[1]);
+    EXPECT_EQ(shown[3], shown[1]);
     EXPECT_FALSE(help_overlay_on);
 }
 
@@ -272,7 +312,7 @@ TEST_F(Pipeline, EscapeDuringThePauseFadesOutAndStops)
         xkbd_feed(27);
         headless_loop(10);   // ends with the stop
         headless_frame_hook = nullptr;
-        presented -= 1;      // the frame the pause came in
+        presented -= 2;      // the frame the pause came in, and it again with the pause's mark
         EXPECT_TRUE(run_stopping());
         EXPECT_EQ(presented, 32);
     }));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <X11/keysym.h>
 
+#include "driver/window_marks.h"
 #include "image/pnm.h"
 
 namespace e2e {
@@ -126,9 +127,13 @@ long window_differs_from_frame(::Display* connection, Window window, unsigned wi
     }
     const unsigned long all = shown->red_mask | shown->green_mask | shown->blue_mask;
     long differing = 0;
+    const HelpPanel mark = window_marks_pause_area();
     for (int y = 0; y < static_cast<int>(height); y++)
         for (int x = 0; x < static_cast<int>(width); x++) {
             const int fx = x - x0, fy = y - y0;
+            if (fx >= mark.x * scale && fy >= mark.y * scale && fx < (mark.x + mark.width) * scale &&
+                fy < (mark.y + mark.height) * scale)
+                continue;
             uint32_t rgb = 0;
             if (fx >= 0 && fy >= 0 && fx < frame->width * scale && fy < frame->height * scale)
                 rgb = frame->pixels[static_cast<size_t>(fy / scale) * static_cast<size_t>(frame->width) +

@@ -32,12 +32,14 @@ size_t capture_count(const std::string& dir);
 Image* last_capture(const std::string& dir);
 
 // Pauses the demo with `p` and waits until no more frames are captured: the
-// window then shows the last captured frame.
+// window then shows the last captured frame, with the pause's mark in its
+// corner.
 bool pause_and_settle(::Display* connection, Window window, const std::string& dir);
 
 // Pixels of the window (width x height from (0, 0)) that differ from the
 // frame scaled by `scale` and placed at (x0, y0), black around it, each frame
-// pixel cut to the window's channel masks. -1 when the window cannot be read.
+// pixel cut to the window's channel masks; the pause's mark (the window is
+// paused) is left out. -1 when the window cannot be read.
 long window_differs_from_frame(::Display* connection, Window window, unsigned width, unsigned height,
                                const Image* frame, int scale, int x0 = 0, int y0 = 0);
 

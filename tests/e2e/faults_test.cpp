@@ -154,7 +154,8 @@ protected:
         start({}, e2e::aoss_environment(dir, target, slave), dir);
         std::this_thread::sleep_for(2s);
         ASSERT_TRUE(demo->running()) << demo->stderr_text();
-        EXPECT_EQ(demo->stdout_text().rfind("Sound: opening /dev/dsp\n", 0), 0u) << demo->stdout_text();
+        const std::string out = demo->stdout_text();
+        EXPECT_NE(out.substr(0, out.find('\n')).find("OSS device /dev/dsp"), std::string::npos) << out;
         expect_responsive_then_escape();
         demo.reset();
         std::filesystem::remove_all(dir);

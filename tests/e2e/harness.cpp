@@ -250,9 +250,17 @@ bool wait_viewable(::Display* connection, Window window, std::chrono::millisecon
     return false;
 }
 
+void move_pointer_in(::Display* connection, Window window, int x, int y)
+{
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(connection, window, DefaultRootWindow(connection), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(connection, -1, root_x, root_y, CurrentTime);
+}
+
 void press_key(::Display* connection, Window window, KeySym keysym)
 {
-    XTestFakeMotionEvent(connection, -1, 100, 100, CurrentTime);
+    move_pointer_in(connection, window, 100, 100);
     XSetInputFocus(connection, window, RevertToPointerRoot, CurrentTime);
     const KeyCode code = XKeysymToKeycode(connection, keysym);
     XTestFakeKeyEvent(connection, code, True, CurrentTime);

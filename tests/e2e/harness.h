@@ -79,6 +79,8 @@ bool wait_viewable(::Display* connection, Window window, std::chrono::millisecon
 // Presses and releases the key of `keysym` through XTest, with the pointer
 // over the window and the focus on it.
 void press_key(::Display* connection, Window window, KeySym keysym);
+// Moves the pointer to (x, y) of the window's inside, wherever the window is.
+void move_pointer_in(::Display* connection, Window window, int x, int y);
 
 // The window's pixels as 0x00RRGGBB words, row-major.
 std::vector<uint32_t> window_pixels(::Display* connection, Window window, int width, int height);

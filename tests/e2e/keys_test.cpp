@@ -227,8 +227,8 @@ TEST_F(Keys, PointerShowsTheSpriteAndHidesTheXCursor)
 {
     start();
     reach_sort();
-    XTestFakeMotionEvent(x(), -1, 90, 120, CurrentTime);
-    XTestFakeMotionEvent(x(), -1, 100, 130, CurrentTime);
+    e2e::move_pointer_in(x(), window, 90, 120);
+    e2e::move_pointer_in(x(), window, 100, 130);
     XSync(x(), False);
     // The sprite's top-left corner sits at the pointer: its pixels there are
     // not the sort's saturated colours alone, and they follow the pointer.

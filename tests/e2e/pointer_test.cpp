@@ -46,7 +46,7 @@ TEST(PointerUnderX, EventsDoNotPileUpInScenesWithoutThePointer)
     };
     for (int frame = 0; frame < 3; frame++) {
         for (int k = 0; k < 400; k++)
-            XTestFakeMotionEvent(server.connection(), -1, 10 + k % 200, 10 + (k * 7) % 200, CurrentTime);
+            e2e::move_pointer_in(server.connection(), window, 10 + k % 200, 10 + (k * 7) % 200);
         XSync(server.connection(), False);
         int seen = 0;
         for (int wait = 0; wait < 200 && seen < 100; wait++) {

@@ -22,6 +22,7 @@
 
 #include "e2e/harness.h"
 #include "support/files.h"
+#include "driver/window_marks.h"
 #include "media/ffmpeg_tools.h"
 #include "media/recorder.h"
 #include "media/screenshot.h"
@@ -291,8 +292,9 @@ TEST_F(Recording, EveryContainerPlaysWithItsCodecsAtItsSizeAndRate)
         // (WebM keeps no stream lengths: its length is the video's, at most a frame more.)
         EXPECT_NEAR(ffmpeg_tools::sound_end(file), sound, std::max(BLOCK_SECONDS, 1.0 / c.fps)) << c.file;
         EXPECT_NEAR(times.back() + 1.0 / c.fps - times.front(), sound, 1.0 / c.fps) << c.file;
-        EXPECT_NE(demo->stderr_text().find(std::string("quondemo: ") + c.file + ": " + std::to_string(slots) + " frames, "),
-                  std::string::npos)
+        // The progress counted the shown frames: the summary says both.
+        const std::string counts = std::to_string(FRAMES) + " shown frames, " + std::to_string(slots) + " in the file, ";
+        EXPECT_NE(demo->stderr_text().find(std::string("quondemo: ") + c.file + ": " + counts), std::string::npos)
             << demo->stderr_text();
     }
 }
@@ -866,7 +868,19 @@ TEST_F(Recording, ScreenshotKeyWritesTheFrameOnScreen)
     EXPECT_NE(demo.stdout_text().find("Screenshot: quon-00001.png\n"), std::string::npos) << demo.stdout_text();
     const std::string png = dir + "/quon-00001.png";
     ASSERT_TRUE(std::filesystem::exists(png));
-    EXPECT_TRUE(ffmpeg_tools::decode_frames(png) == shown) << "the screenshot is not the frame on screen";
+    // The window shows the pause's mark over the frame; the screenshot is
+    // the frame alone.
+    const std::vector<uint32_t> saved = ffmpeg_tools::decode_frames(png);
+    ASSERT_EQ(saved.size(), shown.size());
+    const HelpPanel mark = window_marks_pause_area();
+    size_t differ_outside = 0, differ_under_mark = 0;
+    for (size_t i = 0; i < saved.size(); i++) {
+        const int32_t x = static_cast<int32_t>(i % 256), y = static_cast<int32_t>(i / 256);
+        const bool under = x >= mark.x && x < mark.x + mark.width && y >= mark.y && y < mark.y + mark.height;
+        (under ? differ_under_mark : differ_outside) += saved[i] != shown[i];
+    }
+    EXPECT_EQ(differ_outside, 0u) << "the screenshot is not the frame on screen";
+    EXPECT_GT(differ_under_mark, 50u) << "the pause's mark is in the screenshot, or was not on the window";
 }
 
 }  // namespace

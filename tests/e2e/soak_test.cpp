@@ -41,7 +41,9 @@ TEST(LongRunUnderX, KeepsPresentingWithFlatMemoryAndEndsOnEscape)
     e2e::Xvfb server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     // A small quarantine, so that freed memory shows as freed in a test build.
-    e2e::Demo demo(server.name(), {}, {e2e::asan_options("quarantine_size_mb=1")});
+    // The last seconds kept for the key c grow with the run and with the
+    // scene by design (their own test bounds them): none kept here.
+    e2e::Demo demo(server.name(), {}, {e2e::asan_options("quarantine_size_mb=1"), "QUON_KEEP_SECONDS=0"});
     ::Display* x = server.connection();
     const Window window = e2e::find_window(x, "QUONVIEW", 30s);
     ASSERT_NE(window, 0u) << "no QUONVIEW window; stderr: " << demo.stderr_text();
@@ -57,7 +59,7 @@ TEST(LongRunUnderX, KeepsPresentingWithFlatMemoryAndEndsOnEscape)
     std::vector<uint32_t> last_pixels = e2e::window_pixels(x, window, 256, 256);
     while (Clock::now() - start < std::chrono::seconds(seconds)) {
         for (int step = 0; step < 20; step++) {
-            XTestFakeMotionEvent(x, -1, static_cast<int>(stream() % 256), static_cast<int>(stream() % 256), CurrentTime);
+            e2e::move_pointer_in(x, window, static_cast<int>(stream() % 256), static_cast<int>(stream() % 256));
             if (stream() % 4 == 0) {
                 const KeySym key = keys[stream() % keys.size()];
                 // Space ends scenes: rarer, so they run long enough to matter.

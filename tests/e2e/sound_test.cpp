@@ -131,17 +131,12 @@ TEST(SoundEndToEnd, TheDevicePlaysTheLoopTheProgramBuilt)
     ASSERT_TRUE(result.exited) << "still running after Escape";
     EXPECT_EQ(result.status, 0) << demo.stderr_text();
 
-    // The start-up lines of a configured device, flushed before the first
+    // The start-up line of a configured device, flushed before the first
     // blocking write.
     const std::vector<std::string> lines = split_lines(demo.stdout_text());
-    ASSERT_EQ(lines.size(), 7u) << demo.stdout_text();
-    EXPECT_EQ(lines[0], "Sound: opening /dev/dsp");
-    EXPECT_TRUE(number_between(lines[1], "Sound: opened descriptor ", "")) << lines[1];
-    EXPECT_TRUE(number_between(lines[2], "Sound: opened FILE ", "")) << lines[2];
-    EXPECT_EQ(lines[3], "Sound: bits=16");
-    EXPECT_EQ(lines[4], "Sound: chanels=0");
-    EXPECT_EQ(lines[5], "Sound: frequency=44100");
-    EXPECT_TRUE(number_between(lines[6], "Sound: block size=", "Bytes")) << lines[6];
+    ASSERT_EQ(lines.size(), 1u) << demo.stdout_text();
+    EXPECT_TRUE(number_between(lines[0], "Sound: OSS device /dev/dsp, rate=44100 channels=1 bits=16 block=", " bytes"))
+        << lines[0];
 
     const std::vector<int16_t> stream = read_samples(raw);
     ASSERT_GE(stream.size(), static_cast<size_t>(FRAMES) * BLOCK) << "the device received too little";
@@ -176,6 +171,8 @@ TEST(SoundEndToEnd, TheDevicePlaysTheLoopTheProgramBuilt)
     EXPECT_TRUE(silent(stream, 0)) << "frame 1 plays the loop before its first pattern";
 }
 
+const std::string NO_OSS = "Sound: no OSS device /dev/dsp (No such file or directory), ";
+
 TEST(SoundEndToEnd, WithoutADeviceTheDemoRunsOnSilently)
 {
     if (access("/dev/dsp", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/dsp";
@@ -191,7 +188,7 @@ TEST(SoundEndToEnd, WithoutADeviceTheDemoRunsOnSilently)
     const e2e::ExitResult result = demo.wait_exit(20s);
     ASSERT_TRUE(result.exited) << "still running after Escape";
     EXPECT_EQ(result.status, 0) << demo.stderr_text();
-    EXPECT_EQ(demo.stdout_text(), "Sound: opening /dev/dsp\n");
+    EXPECT_EQ(demo.stdout_text(), NO_OSS + "running silent\n");
 }
 
 namespace {
@@ -301,8 +298,8 @@ TEST(SoundEndToEnd, AlsaPlaysTheStreamTheOssDeviceWrites)
     const PlayedRun alsa = play_pause_and_quit({alsa_home(dir + "/alsa", alsa_raw)}, dir, alsa_raw);
     ASSERT_EQ(alsa.failure, "") << "ALSA run: " << alsa.out;
 
-    EXPECT_EQ(oss.out.rfind("Sound: opening /dev/dsp\nSound: opened descriptor ", 0), 0u) << oss.out;
-    EXPECT_EQ(alsa.out, "Sound: opening /dev/dsp\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n");
+    EXPECT_EQ(oss.out.rfind("Sound: OSS device /dev/dsp, rate=44100 channels=1 bits=16 block=", 0), 0u) << oss.out;
+    EXPECT_EQ(alsa.out, NO_OSS + "trying ALSA\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n");
     ASSERT_GE(oss.stream.size(), 560u * BLOCK);
     ASSERT_GE(alsa.stream.size(), oss.stream.size() - 8 * BLOCK);   // the OSS wrapper may keep its last blocks
     // Block by block: the loop's wrap at 161, the pattern changes every 100
@@ -331,12 +328,12 @@ TEST(SoundEndToEnd, TheSoundGoesTheWayTheOptionSays)
         bool default_plays;    // the default device's file gets the stream
         bool named_plays;      // the quon_named device's file gets it
     } cases[] = {
-        {{}, "Sound: opening /dev/dsp\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n", true, false},
+        {{}, NO_OSS + "trying ALSA\nSound: ALSA device default" + ALSA_LINE_TAIL + "\n", true, false},
         {{"--sound", "alsa", "--alsa-device", "quon_named"}, "Sound: ALSA device quon_named" + ALSA_LINE_TAIL + "\n",
          false, true},
-        {{"--sound", "oss"}, "Sound: opening /dev/dsp\n", false, false},
+        {{"--sound", "oss"}, NO_OSS + "running silent\n", false, false},
         {{"--sound", "none"}, "", false, false},
-        {{"--alsa-device", "quon_missing"}, "Sound: opening /dev/dsp\nSound: no ALSA device quon_missing (*", false,
+        {{"--alsa-device", "quon_missing"}, NO_OSS + "trying ALSA\nSound: no ALSA device quon_missing (*", false,
          false},
     };
     for (const auto& c : cases) {
@@ -437,8 +434,12 @@ TEST(SoundEndToEnd, ADspThatNeverAnswersDoesNotHoldTheStartUp)
             failure += quit_with_escape(server, window, demo);
             const std::string out = demo.stdout_text();
             const std::string alsa = "Sound: ALSA device default" + ALSA_LINE_TAIL + "\n";
-            if (out.rfind("Sound: opening /dev/dsp\n", 0) != 0 || out.size() < alsa.size() ||
-                out.compare(out.size() - alsa.size(), alsa.size(), alsa) != 0)
+            // One line for the FIFO (no device or a refused request), one for ALSA.
+            const std::string oss = out.substr(0, out.find('\n') + 1);
+            const std::string next = ", trying ALSA\n";
+            const bool oss_said = oss.rfind("Sound: ", 0) == 0 && oss.find("OSS device /dev/dsp") != std::string::npos &&
+                                  oss.size() > next.size() && oss.compare(oss.size() - next.size(), next.size(), next) == 0;
+            if (!oss_said || out.substr(oss.size()) != alsa)
                 failure += " stdout: " + out;
             return failure;
         };

@@ -1,12 +1,17 @@
 // The window a user sees, and the keys that end or skip through the demo.
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <thread>
 
+#include "e2e/display_support.h"
 #include "e2e/harness.h"
+#include "image/pnm.h"
 
 using namespace std::chrono_literals;
 
@@ -132,3 +137,56 @@ TEST_P(CloseButton, EndsTheProgramWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(RunningOrPaused, CloseButton, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Paused" : "Running"; });
+
+// The small icon is the start-up picture (the first frame), each icon pixel
+// the mean of a 16 x 16 block of it; black is transparent.
+TEST(DemoIcon, TheSixteenPixelIconIsTheStartUpPicture)
+{
+    e2e::Xvfb server;
+    ASSERT_TRUE(server.ok());
+    const std::string dir = e2e::make_temp_dir();
+    e2e::Demo demo(server.name(), {"--capture"}, {}, dir);
+    const Window window = e2e::find_window(server.connection(), "QUONVIEW", 20s);
+    ASSERT_NE(window, 0u) << demo.stderr_text();
+    const std::string first = dir + "/frame-00001.ppm";
+    ASSERT_TRUE(e2e::eventually([&] { return std::filesystem::exists(dir + "/frame-00002.ppm"); }, 30s));
+    Image* picture = img_load_pnm(first.c_str());
+    ASSERT_NE(picture, nullptr);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    ASSERT_EQ(XGetWindowProperty(server.connection(), window, XInternAtom(server.connection(), "_NET_WM_ICON", False),
+                                 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after, &value),
+              Success);
+    ASSERT_NE(value, nullptr);
+    const std::vector<unsigned long> icon(reinterpret_cast<unsigned long*>(value),
+                                          reinterpret_cast<unsigned long*>(value) + count);
+    XFree(value);
+    ASSERT_GE(icon.size(), 2u + 256u);
+    ASSERT_EQ(icon[0], 16u);
+    ASSERT_EQ(icon[1], 16u);
+    int faults = 0, lit = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint32_t sum[3] = {};
+            for (int v = 0; v < 16; v++)
+                for (int u = 0; u < 16; u++) {
+                    const uint32_t p = img_get_pixel(picture, x * 16 + u, y * 16 + v);
+                    sum[0] += p >> 16 & 0xFF;
+                    sum[1] += p >> 8 & 0xFF;
+                    sum[2] += p & 0xFF;
+                }
+            const uint32_t rgb = (sum[0] / 256) << 16 | (sum[1] / 256) << 8 | sum[2] / 256;
+            const unsigned long want = rgb ? 0xFF000000ul | rgb : 0;
+            // Xlib hands 32-bit items back as longs, sign and all.
+            faults += (icon[2 + static_cast<size_t>(y * 16 + x)] & 0xFFFFFFFFul) != want;
+            lit += rgb != 0;
+        }
+    EXPECT_EQ(faults, 0);
+    EXPECT_GT(lit, 100) << "the start-up picture fills the icon";
+    img_destroy(&picture);
+    e2e::press_key(server.connection(), window, XK_Escape);
+    EXPECT_TRUE(demo.wait_exit(10s).exited);
+    std::filesystem::remove_all(dir);
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "image/pnm.h"
 #include "assets/assets.h"
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 using namespace std::chrono_literals;
@@ -299,6 +301,13 @@ private:
 // at its zoom. Entered with F11, or from the start with --fullscreen.
 class UnderOpenbox : public Zoomed, public testing::WithParamInterface<bool> {
 protected:
+    bool is_fullscreen_on(unsigned width, unsigned height)
+    {
+        return e2e::eventually([&] {
+            const e2e::Geometry g = e2e::geometry(x(), window);
+            return g.x == 0 && g.y == 0 && g.width == width && g.height == height;
+        }, 10s);
+    }
     bool is_fullscreen()
     {
         return e2e::eventually([&] {
@@ -376,6 +385,153 @@ TEST_F(UnderOpenbox, AMaximisedWindowShowsTheFrameScaledAndCentred)
         << "in " << g.width << " x " << g.height;
     const e2e::Geometry after = e2e::geometry(x(), window);
     EXPECT_EQ(after.width, g.width) << "the window was sized back";
+    key(XK_p);
+    quit();
+}
+
+// On a 1920 x 1080 screen under openbox the window lands where it should:
+// made at its zoom's size centred on the screen, each z about the same
+// centre (and back to the very place after a round of them), its frame on
+// the screen at zoom 4; fullscreen's end puts it back where and as large as
+// it was, after a move by hand too; a resize while paused shows the frame
+// scaled and centred on black at once; it is never made smaller than a frame.
+class Landing : public UnderOpenbox {
+protected:
+    void start_managed(std::vector<std::string> args)
+    {
+        server.emplace("1920x1080x24");
+        ASSERT_TRUE(server->ok());
+        manager.emplace(server->name());
+        ASSERT_TRUE(WindowManager::ready(x())) << "openbox did not come up";
+        dir = e2e::make_temp_dir();
+        args.push_back("--capture");
+        demo.emplace(server->name(), args, std::vector<std::string>{}, dir);
+        window = e2e::find_window_deep(x(), "QUONVIEW", 30s);
+        ASSERT_NE(window, 0u) << demo->stderr_text();
+        ASSERT_TRUE(e2e::wait_viewable(x(), window, 10s));
+    }
+    // Settled: the same geometry for half a second.
+    e2e::Geometry settled()
+    {
+        e2e::Geometry last = e2e::geometry(x(), window);
+        auto since = std::chrono::steady_clock::now();
+        e2e::eventually([&] {
+            const e2e::Geometry now = e2e::geometry(x(), window);
+            if (now.x != last.x || now.y != last.y || now.width != last.width || now.height != last.height) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > 500ms;
+        }, 10s);
+        return last;
+    }
+    static std::string text(const e2e::Geometry& g)
+    {
+        return std::to_string(g.width) + " x " + std::to_string(g.height) + " at " + std::to_string(g.x) + ", " +
+               std::to_string(g.y);
+    }
+    // The frame extents openbox gives the window (left, right, top, bottom).
+    std::vector<long> extents()
+    {
+        Window frame = window, root, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        (void)frame;
+        std::vector<long> out(4, 0);
+        Atom actual;
+        int format;
+        unsigned long n, after;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(x(), window, XInternAtom(x(), "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                               &actual, &format, &n, &after, &value) == Success && value && n == 4)
+            for (int i = 0; i < 4; i++) out[static_cast<size_t>(i)] = reinterpret_cast<long*>(value)[i];
+        if (value) XFree(value);
+        if (XQueryTree(x(), window, &root, &parent, &children, &count) && children) XFree(children);
+        return out;
+    }
+    std::optional<WindowManager> manager;
+};
+
+TEST_F(Landing, ZoomAndItsKeyKeepTheCentreAndFullscreenComesBack)
+{
+    start_managed({"--zoom", "2"});
+    ASSERT_TRUE(size_is(512));
+    const e2e::Geometry first = settled();
+    EXPECT_EQ(first.x, (1920 - 512) / 2) << text(first);
+    EXPECT_EQ(first.y, (1080 - 512) / 2) << text(first);
+    for (unsigned side : {768u, 1024u, 256u, 512u}) {
+        key(XK_z);
+        ASSERT_TRUE(size_is(side)) << side;
+        const e2e::Geometry g = settled();
+        const std::vector<long> e = extents();
+        EXPECT_GE(g.y - e[2], 0) << "off the top: " << text(g);
+        EXPECT_LE(g.y + static_cast<int>(g.height) + e[3], 1080) << "off the bottom: " << text(g);
+        if (side < 1024) {
+            EXPECT_EQ(g.x + static_cast<int>(side) / 2, 960) << text(g);
+            EXPECT_EQ(g.y + static_cast<int>(side) / 2, 540) << text(g);
+        }
+    }
+    const e2e::Geometry round = settled();
+    EXPECT_EQ(round.x, first.x) << "crept: " << text(round);
+    EXPECT_EQ(round.y, first.y) << "crept: " << text(round);
+    // Moved by hand, then fullscreen and back: where it was moved to.
+    XMoveWindow(x(), window, 100, 150);
+    XSync(x(), False);
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::geometry(x(), window).x != first.x; }, 10s));
+    const e2e::Geometry moved = settled();
+    key(XK_F11);
+    ASSERT_TRUE(is_fullscreen_on(1920, 1080));
+    key(XK_F11);
+    ASSERT_TRUE(size_is(512));
+    const e2e::Geometry back = settled();
+    EXPECT_EQ(back.x, moved.x) << text(back) << " after " << text(moved);
+    EXPECT_EQ(back.y, moved.y) << text(back) << " after " << text(moved);
+    EXPECT_EQ(demo->stderr_text(), "");
+    quit();
+}
+
+TEST_F(Landing, StartedFullscreenF11LandsCentredAtItsZoom)
+{
+    start_managed({"--zoom", "2", "--fullscreen"});
+    ASSERT_TRUE(is_fullscreen_on(1920, 1080));
+    key(XK_F11);
+    ASSERT_TRUE(size_is(512));
+    const e2e::Geometry g = settled();
+    EXPECT_EQ(g.x, (1920 - 512) / 2) << text(g);
+    EXPECT_EQ(g.y, (1080 - 512) / 2) << text(g);
+    quit();
+}
+
+TEST_F(Landing, AResizeWhilePausedShowsTheFrameScaledAtOnceAndNoneGoesBelowAFrame)
+{
+    start_managed({});
+    ASSERT_TRUE(size_is(256));
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::capture_count(dir) > 3; }, 20s));
+    ASSERT_TRUE(e2e::pause_and_settle(x(), window, dir));
+    Image* frame = e2e::last_capture(dir);
+    ASSERT_NE(frame, nullptr);
+    XResizeWindow(x(), window, 600, 700);
+    XSync(x(), False);
+    ASSERT_TRUE(e2e::eventually([&] {
+        const e2e::Geometry g = e2e::geometry(x(), window);
+        return g.width == 600 && g.height == 700;
+    }, 10s));
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return e2e::window_differs_from_frame(x(), window, 600, 700, frame, 2, 44, 94) == 0; }, 2s))
+        << "the paused window did not show the frame at scale 2, centred on black";
+    img_destroy(&frame);
+    XResizeWindow(x(), window, 200, 200);
+    XSync(x(), False);
+    std::this_thread::sleep_for(500ms);
+    const e2e::Geometry g = settled();
+    EXPECT_GE(g.width, 256u) << text(g);
+    EXPECT_GE(g.height, 256u) << text(g);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x(), window, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 256);
+    EXPECT_EQ(hints.min_height, 256);
     key(XK_p);
     quit();
 }

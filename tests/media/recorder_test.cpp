@@ -137,6 +137,17 @@ TEST_F(RecorderFiles, LosslessMatroskaGivesBackEveryFrameAndSampleStampedBySound
     EXPECT_NEAR(duration, static_cast<double>(sound.size()) / RATE, block_s);
 }
 
+// A GIF posts: x 2 by default, half the side of the other lossy containers.
+TEST_F(RecorderFiles, AGifIsTwiceTheFramesSideByDefault)
+{
+    const std::string path = dir + "/size.gif";
+    Recorder* r = recorder_open(path.c_str(), W, H, RATE, BLOCK);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(recorder_video_width(r), W * 2);
+    EXPECT_EQ(recorder_video_height(r), H * 2);
+    recorder_abandon(&r);
+}
+
 // Each container with its default codecs and size, read back by ffprobe:
 // the .mkv every frame at x 1, the others at x 4 and 40 frames a second as
 // long as the sound.
