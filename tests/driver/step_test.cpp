@@ -29,7 +29,9 @@ TEST(Step, EveryStepShowsAtMostOneFrameThroughPauseAndEscape)
             const int before = shown;
             const bool was_paused = display_settings.demo_paused;
             const bool more = demo_step(&wait);
-            EXPECT_LE(shown - before, 1) << "step " << steps;
+            // The step that pauses shows its frame, then the pause's mark over it.
+            const bool pausing = !was_paused && display_settings.demo_paused;
+            EXPECT_LE(shown - before, pausing ? 2 : 1) << "step " << steps;
             if (was_paused && display_settings.demo_paused) {
                 paused_steps++;
                 EXPECT_EQ(shown, before) << "a paused step showed a frame";

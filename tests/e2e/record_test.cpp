@@ -848,8 +848,12 @@ TEST_F(FullDisk, LiveDemoGoesOnAfterTheRecordingStops)
     EXPECT_EQ(ffmpeg_tools::decode_errors(seen("live.mkv")), "");
     const std::string frames = ffmpeg_tools::probe(seen("live.mkv"), "v:0", "nb_read_frames");
     EXPECT_GT(std::atoi(frames.c_str()), 10);
-    // What the stopped recording holds is summed up.
-    EXPECT_NE(said.find("quondemo: " + disk + "/live.mkv: " + frames + " frames, "), std::string::npos) << said;
+    // What the stopped recording holds is summed up (the frames shown beside
+    // those in the file where they differ).
+    const std::string summary = "quondemo: " + disk + "/live.mkv: ";
+    EXPECT_TRUE(said.find(summary + frames + " frames, ") != std::string::npos ||
+                (said.find(summary) != std::string::npos && said.find(", " + frames + " in the file, ") != std::string::npos))
+        << said;
 }
 
 // The key s while the demo is paused: the PNG is what the window shows.

@@ -403,7 +403,7 @@ TEST_F(Saver, PlaysNoSoundUnlessAsked)
         std::error_code none;
         const auto written = std::filesystem::exists(raw) ? std::filesystem::file_size(raw, none) : 0;
         if (asked) {
-            EXPECT_EQ(demo.stdout_text().rfind("Sound: opening /dev/dsp\n", 0), 0u) << demo.stdout_text();
+            EXPECT_EQ(demo.stdout_text().rfind("Sound: OSS device /dev/dsp", 0), 0u) << demo.stdout_text();
             EXPECT_GT(written, 0u);
         } else {
             EXPECT_EQ(demo.stdout_text(), "");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "assets/assets.h"
+#include "driver/window_marks.h"
 #include "e2e/display_support.h"
 #include "e2e/harness.h"
 #include "e2e/weston.h"
@@ -54,12 +55,17 @@ std::vector<std::string> newest_captures(const std::string& dir, size_t count)
 // Pixels of the shot that are not the frame at `block` from (x0, y0) with
 // black around it.
 long shot_differs(const std::vector<uint32_t>& shot, int width, int height, const Image* frame, int block, int x0,
-                  int y0)
+                  int y0, bool paused = false)
 {
+    // Paused, the window carries the pause's mark, which the frame does not.
+    const HelpPanel mark = window_marks_pause_area();
     long differ = 0;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
             const int fx = x - x0, fy = y - y0;
+            if (paused && fx >= mark.x * block && fy >= mark.y * block && fx < (mark.x + mark.width) * block &&
+                fy < (mark.y + mark.height) * block)
+                continue;
             const bool inside = fx >= 0 && fy >= 0 && fx < frame->width * block && fy < frame->height * block;
             const uint32_t want = inside ? img_get_pixel(frame, fx / block, fy / block) & 0xFFFFFF : 0;
             differ += shot[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != want;
@@ -516,7 +522,7 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
     Image* last = e2e::last_capture(dir);
     ASSERT_NE(last, nullptr);
     long differ = -1;
-    EXPECT_TRUE(e2e::eventually([&] { return (differ = shot_differs(shown(), 800, 600, last, 2, 144, 44)) == 0; }, 10s))
+    EXPECT_TRUE(e2e::eventually([&] { return (differ = shot_differs(shown(), 800, 600, last, 2, 144, 44, true)) == 0; }, 10s))
         << differ << " pixels differ from the last frame";
     // s saves the picture on screen, as under X11.
     xdotool("key s");
