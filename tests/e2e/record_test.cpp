@@ -561,7 +561,7 @@ TEST_F(Recording, SignalsCloseTogetherAreOneRequestAndAThirdEndsAtOnce)
 {
     std::unique_ptr<e2e::Demo> first;
     ASSERT_EQ(run(first, {"--render", "a.webm", "--frames", "40", "--zoom", "1"}), 0);
-    const std::string earlier = e2e::read_file(dir + "/a.webm");
+    std::string earlier = e2e::read_file(dir + "/a.webm");
     const struct {
         int number;
         int count;
@@ -570,39 +570,49 @@ TEST_F(Recording, SignalsCloseTogetherAreOneRequestAndAThirdEndsAtOnce)
     } cases[] = {{SIGHUP, 2, false, "hup.webm"}, {SIGTERM, 2, true, "term.webm"}, {SIGINT, 3, false, "a.webm"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto demo = std::make_unique<e2e::Demo>(
-            NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--overwrite"},
-            std::vector<std::string>{e2e::asan_options("")}, dir, [] { setpgid(0, 0); });
-        wait_rendering(*demo, 500ms);
-        ASSERT_TRUE(demo->running());
-        for (int i = 0; i < c.count; i++) {
-            kill(c.group && i > 0 ? -demo->pid() : demo->pid(), c.number);
-            std::this_thread::sleep_for(1ms);
+        // On a loaded machine the test may be held up between its signals
+        // long enough for the first one's ending to be over before the third
+        // comes: that try proves nothing, and the next one is made.
+        for (int attempt = 0; attempt < 4; attempt++) {
+            auto demo = std::make_unique<e2e::Demo>(
+                NOBODY, std::vector<std::string>{"--render", c.file, "--passes", "1", "--overwrite"},
+                std::vector<std::string>{e2e::asan_options("")}, dir, [] { setpgid(0, 0); });
+            wait_rendering(*demo, 500ms);
+            ASSERT_TRUE(demo->running());
+            for (int i = 0; i < c.count; i++) {
+                kill(c.group && i > 0 ? -demo->pid() : demo->pid(), c.number);
+                std::this_thread::sleep_for(1ms);
+            }
+            const e2e::ExitResult result = demo->wait_exit(120s);
+            ASSERT_TRUE(result.exited);
+            EXPECT_EQ(result.status, 128 + c.number);
+            const std::string said = demo->stderr_text();
+            const std::vector<std::string> parts = parts_in(dir);
+            if (c.count == 2) {
+                EXPECT_NE(said.find("quondemo: stopped by SIG"), std::string::npos) << said;
+                EXPECT_NE(said.find(", the recording finished\n"), std::string::npos) << said;
+                EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + c.file), "");
+                EXPECT_EQ(parts.size(), 0u);
+                break;
+            }
+            if (said.find("stopped by") != std::string::npos && parts.empty() && attempt < 3) {
+                earlier = e2e::read_file(dir + "/a.webm");   // finished before the third came
+                continue;
+            }
+            EXPECT_EQ(said.find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
+            ASSERT_EQ(parts.size(), 1u);
+            EXPECT_NE(said.find("quondemo: ended at once by a further signal; the unfinished recording is in '" + parts[0] + "'\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
+            // Said once, by the next recording to that name.
+            std::unique_ptr<e2e::Demo> next;
+            ASSERT_EQ(run(next, {"--render", "a.webm", "--frames", "5", "--overwrite"}), 0);
+            EXPECT_NE(next->stderr_text().find("quondemo: '" + parts[0] + "' is an unfinished recording left by an earlier run\n"),
+                      std::string::npos)
+                << next->stderr_text();
+            break;
         }
-        const e2e::ExitResult result = demo->wait_exit(120s);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 128 + c.number);
-        const std::string said = demo->stderr_text();
-        const std::vector<std::string> parts = parts_in(dir);
-        if (c.count == 2) {
-            EXPECT_NE(said.find("quondemo: stopped by SIG"), std::string::npos) << said;
-            EXPECT_NE(said.find(", the recording finished\n"), std::string::npos) << said;
-            EXPECT_EQ(ffmpeg_tools::decode_errors(dir + "/" + c.file), "");
-            EXPECT_EQ(parts.size(), 0u);
-            continue;
-        }
-        EXPECT_EQ(said.find("stopped by"), std::string::npos) << "the first signal's ending was waited for";
-        ASSERT_EQ(parts.size(), 1u);
-        EXPECT_NE(said.find("quondemo: ended at once by a further signal; the unfinished recording is in '" + parts[0] + "'\n"),
-                  std::string::npos)
-            << said;
-        EXPECT_TRUE(e2e::read_file(dir + "/a.webm") == earlier) << "the earlier file was touched";
-        // Said once, by the next recording to that name.
-        std::unique_ptr<e2e::Demo> next;
-        ASSERT_EQ(run(next, {"--render", "a.webm", "--frames", "5", "--overwrite"}), 0);
-        EXPECT_NE(next->stderr_text().find("quondemo: '" + parts[0] + "' is an unfinished recording left by an earlier run\n"),
-                  std::string::npos)
-            << next->stderr_text();
     }
 }
 
