@@ -42,13 +42,14 @@ using Pairwise = void(int32_t*, const int32_t*, int32_t);
 using ByValue = void(int32_t*, int32_t, int32_t);
 constexpr WideTable<Extreme> max_table = WIDE_TABLE(run_max);
 constexpr WideTable<Extreme> min_table = WIDE_TABLE(run_min);
+constexpr WideTable<void(const int32_t*, int32_t, int32_t*, int32_t*)> extremes_table = WIDE_TABLE(run_extremes);
 constexpr WideTable<Pairwise> mul_table = WIDE_TABLE(mul_items);
 constexpr WideTable<Pairwise> add_table = WIDE_TABLE(add_items);
 constexpr WideTable<ByValue> shr_table = WIDE_TABLE(shr_items);
 constexpr WideTable<ByValue> shl_table = WIDE_TABLE(shl_items);
 constexpr WideTable<ByValue> scale_table = WIDE_TABLE(scale_items);
 constexpr WideTable<ByValue> div_pow2_table = WIDE_TABLE(div_pow2_items);
-constexpr WideTable<void(int32_t*, int32_t, int64_t, uint32_t)> normalize_table = WIDE_TABLE(normalize_items);
+constexpr WideTable<void(int32_t*, int32_t, int32_t, uint32_t)> normalize_table = WIDE_TABLE(normalize_items);
 int32_t run_max(const int32_t* items, int32_t n) { return max_table.in_use()(items, n); }
 int32_t run_min(const int32_t* items, int32_t n) { return min_table.in_use()(items, n); }
 }  // namespace
@@ -336,7 +337,9 @@ void sample_div(Sample* sample, int32_t divisor)
 void sample_normalize(Sample* sample, int32_t level)
 {
     if (!sample_usable(sample) || sample->count == 0) return;
-    const int64_t high = sample_max(sample), low = sample_min(sample);
+    int32_t smallest = 0, largest = 0;
+    extremes_table.in_use()(sample->items, sample->count, &smallest, &largest);
+    const int64_t high = largest, low = smallest;
     const int64_t peak = std::max({int64_t{1}, high < 0 ? -high : high, low < 0 ? -low : low});
     const int64_t scale = static_cast<int64_t>(static_cast<uint64_t>(int64_t{level}) << 32) / peak;
     // 32.32: keep the upper word of the 64-bit product (wrapping only for
@@ -346,7 +349,7 @@ void sample_normalize(Sample* sample, int32_t level)
     // (32 x 32 products vectorise) and the 2^32 it lacks when its top bit is
     // set becomes one more x.
     const uint64_t s = static_cast<uint64_t>(scale);
-    const int64_t lo = static_cast<int32_t>(static_cast<uint32_t>(s));
+    const int32_t lo = static_cast<int32_t>(static_cast<uint32_t>(s));
     const uint32_t hi = static_cast<uint32_t>(s >> 32) + static_cast<uint32_t>((s >> 31) & 1);
     normalize_table.in_use()(sample->items, sample->count, lo, hi);
 }
