@@ -79,11 +79,8 @@ Sample* mixshow_normalise()
     if (!mix()) return nullptr;
     if (!normalised_mix) normalised_mix = sample_new();
     if (!normalised_mix) return nullptr;
-    sample_resize(normalised_mix, mix()->count);
-    if (normalised_mix->count != mix()->count) return nullptr;
-    sample_copy_into(mix(), normalised_mix);
-    sample_normalize(normalised_mix, 32000);
-    return normalised_mix;
+    sample_normalized_copy(mix(), normalised_mix, 32000);
+    return normalised_mix->count == mix()->count ? normalised_mix : nullptr;
 }
 
 // Draws one view from the normalised copy. Between frames the view's

@@ -74,9 +74,7 @@ void BM_mixshow_views(benchmark::State& state)
     double us = 0, n = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        sample_resize(normalised, music->mix->count);
-        sample_copy_into(music->mix, normalised);
-        sample_normalize(normalised, 32000);
+        sample_normalized_copy(music->mix, normalised, 32000);
         sam_attach(source, normalised);
         draw->first = 0;
         draw->last = normalised->count;
