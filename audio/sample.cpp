@@ -33,6 +33,16 @@ static bool sample_usable(const Sample* sample)
 
 static int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
 
+#include "base/wide.h"
+#if defined(WIDE_X86) && defined(QUON_WIDE_SIMDE)
+#include <simde/x86/avx512/types.h>
+// SIMDe 0.7.4 multiplies the low words as signed ints, which wrap as the
+// instruction does but which the undefined-behaviour sanitizer stops at.
+extern "C" {
+SIMDE_FUNCTION_ATTRIBUTES simde__m512i simde_mm512_mullo_epi32(simde__m512i a, simde__m512i b)
+    __attribute__((no_sanitize("signed-integer-overflow")));
+}
+#endif
 #define WIDE_LOOPS "audio/sample_loops.inc"
 #include "base/wide_builds.h"
 
