@@ -108,7 +108,8 @@ void samdraw_peaks(SamDraw* draw)
     clamp_range(draw, sample->count);
     if (sample->count == 0) return;
     const int32_t width = draw->image->width;
-    const int32_t high = sample_argmax(sample), low = sample_argmin(sample);
+    int32_t high = 0, low = 0;
+    sample_arg_extremes(sample, &high, &low);
     bar(draw, column_of(high, width, sample->count), sample->items[high], draw->marker_colour);
     bar(draw, column_of(low, width, sample->count), sample->items[low], draw->marker_colour);
 }

@@ -33,6 +33,16 @@ static bool sample_usable(const Sample* sample)
 
 static int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
 
+#include "base/wide.h"
+#if defined(WIDE_X86) && defined(QUON_WIDE_SIMDE)
+#include <simde/x86/avx512/types.h>
+// SIMDe 0.7.4 multiplies the low words as signed ints, which wrap as the
+// instruction does but which the undefined-behaviour sanitizer stops at.
+extern "C" {
+SIMDE_FUNCTION_ATTRIBUTES simde__m512i simde_mm512_mullo_epi32(simde__m512i a, simde__m512i b)
+    __attribute__((no_sanitize("signed-integer-overflow")));
+}
+#endif
 #define WIDE_LOOPS "audio/sample_loops.inc"
 #include "base/wide_builds.h"
 
@@ -42,13 +52,14 @@ using Pairwise = void(int32_t*, const int32_t*, int32_t);
 using ByValue = void(int32_t*, int32_t, int32_t);
 constexpr WideTable<Extreme> max_table = WIDE_TABLE(run_max);
 constexpr WideTable<Extreme> min_table = WIDE_TABLE(run_min);
+constexpr WideTable<void(const int32_t*, int32_t, int32_t*, int32_t*)> extremes_table = WIDE_TABLE(run_extremes);
 constexpr WideTable<Pairwise> mul_table = WIDE_TABLE(mul_items);
 constexpr WideTable<Pairwise> add_table = WIDE_TABLE(add_items);
 constexpr WideTable<ByValue> shr_table = WIDE_TABLE(shr_items);
 constexpr WideTable<ByValue> shl_table = WIDE_TABLE(shl_items);
 constexpr WideTable<ByValue> scale_table = WIDE_TABLE(scale_items);
 constexpr WideTable<ByValue> div_pow2_table = WIDE_TABLE(div_pow2_items);
-constexpr WideTable<void(int32_t*, int32_t, int64_t, uint32_t)> normalize_table = WIDE_TABLE(normalize_items);
+constexpr WideTable<void(const int32_t*, int32_t*, int32_t, int32_t, uint32_t)> normalize_table = WIDE_TABLE(normalize_items);
 int32_t run_max(const int32_t* items, int32_t n) { return max_table.in_use()(items, n); }
 int32_t run_min(const int32_t* items, int32_t n) { return min_table.in_use()(items, n); }
 }  // namespace
@@ -261,6 +272,36 @@ int32_t sample_argmin(const Sample* sample)
     return first_extreme(sample, [](int32_t a, int32_t b) { return a < b; }, run_min);
 }
 
+void sample_arg_extremes(const Sample* sample, int32_t* argmax, int32_t* argmin)
+{
+    if (!argmax || !argmin) return sample_error();
+    *argmax = *argmin = 0;
+    if (!sample_usable(sample) || sample->count == 0) return;
+    // As first_extreme, for both at once: the blocks' extremes in one pass.
+    constexpr int32_t BLOCK = 256;
+    const int32_t* items = sample->items;
+    const int32_t count = sample->count;
+    int32_t high = items[0], low = items[0], high_block = 0, low_block = 0;
+    for (int32_t start = 0; start < count; start += BLOCK) {
+        int32_t block_low = 0, block_high = 0;
+        extremes_table.in_use()(items + start, std::min(BLOCK, count - start), &block_low, &block_high);
+        if (block_high > high) {
+            high = block_high;
+            high_block = start;
+        }
+        if (block_low < low) {
+            low = block_low;
+            low_block = start;
+        }
+    }
+    int32_t i = high_block;
+    while (items[i] != high) i++;
+    *argmax = i;
+    i = low_block;
+    while (items[i] != low) i++;
+    *argmin = i;
+}
+
 int32_t sample_max(const Sample* sample)
 {
     if (!sample_usable(sample) || sample->count == 0) return 0;
@@ -333,10 +374,20 @@ void sample_div(Sample* sample, int32_t divisor)
     for (int32_t i = 0; i < sample->count; ++i) sample->items[i] /= divisor;
 }
 
-void sample_normalize(Sample* sample, int32_t level)
+namespace {
+
+// The 32.32 scale that takes the peak magnitude of items to level, as the
+// two words normalize_items takes.
+struct NormalizeScale {
+    int32_t lo;
+    uint32_t hi;
+};
+
+NormalizeScale normalize_scale(const int32_t* items, int32_t count, int32_t level)
 {
-    if (!sample_usable(sample) || sample->count == 0) return;
-    const int64_t high = sample_max(sample), low = sample_min(sample);
+    int32_t smallest = 0, largest = 0;
+    extremes_table.in_use()(items, count, &smallest, &largest);
+    const int64_t high = largest, low = smallest;
     const int64_t peak = std::max({int64_t{1}, high < 0 ? -high : high, low < 0 ? -low : low});
     const int64_t scale = static_cast<int64_t>(static_cast<uint64_t>(int64_t{level}) << 32) / peak;
     // 32.32: keep the upper word of the 64-bit product (wrapping only for
@@ -346,9 +397,26 @@ void sample_normalize(Sample* sample, int32_t level)
     // (32 x 32 products vectorise) and the 2^32 it lacks when its top bit is
     // set becomes one more x.
     const uint64_t s = static_cast<uint64_t>(scale);
-    const int64_t lo = static_cast<int32_t>(static_cast<uint32_t>(s));
-    const uint32_t hi = static_cast<uint32_t>(s >> 32) + static_cast<uint32_t>((s >> 31) & 1);
-    normalize_table.in_use()(sample->items, sample->count, lo, hi);
+    return {static_cast<int32_t>(static_cast<uint32_t>(s)),
+            static_cast<uint32_t>(s >> 32) + static_cast<uint32_t>((s >> 31) & 1)};
+}
+
+}  // namespace
+
+void sample_normalize(Sample* sample, int32_t level)
+{
+    if (!sample_usable(sample) || sample->count == 0) return;
+    const NormalizeScale scale = normalize_scale(sample->items, sample->count, level);
+    normalize_table.in_use()(sample->items, sample->items, sample->count, scale.lo, scale.hi);
+}
+
+void sample_normalized_copy(const Sample* source, Sample* destination, int32_t level)
+{
+    if (!sample_usable(source) || !sample_usable(destination)) return;
+    sample_resize(destination, source->count);
+    if (destination->count != source->count || source->count == 0) return;
+    const NormalizeScale scale = normalize_scale(source->items, source->count, level);
+    normalize_table.in_use()(source->items, destination->items, source->count, scale.lo, scale.hi);
 }
 
 // Rotation towards higher indices by a, 0 <= a < count, through one

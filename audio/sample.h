@@ -45,12 +45,17 @@ int32_t sample_max(const Sample* sample);
 int32_t sample_min(const Sample* sample);
 int32_t sample_argmax(const Sample* sample);
 int32_t sample_argmin(const Sample* sample);
+// Both positions in one pass: sample_argmax and sample_argmin (0 and 0 when empty).
+void sample_arg_extremes(const Sample* sample, int32_t* argmax, int32_t* argmin);
 void sample_mul(Sample* sample, const Sample* other);   // over the common length
 void sample_add(Sample* sample, const Sample* other);   // over the common length
 void sample_shr(Sample* sample, int32_t n);             // arithmetic, n in 0..31
 void sample_scale(Sample* sample, int32_t factor);
 void sample_div(Sample* sample, int32_t divisor);       // truncates toward zero
 void sample_normalize(Sample* sample, int32_t level);   // peak magnitude becomes level
+// destination = source normalised to level: its count becomes source's, the
+// elements those sample_normalize would leave in a copy.
+void sample_normalized_copy(const Sample* source, Sample* destination, int32_t level);
 void sample_rotate(Sample* sample, int32_t amount);     // towards higher indices
 Sample* sample_clone(const Sample* sample);             // capacity = count
 

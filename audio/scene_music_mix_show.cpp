@@ -69,26 +69,35 @@ void mixshow_setup()
 // Where the device is in the loop; 0 without a device.
 int32_t play_position() { return sound_device ? sound_device->position : 0; }
 
-// Draws one view from a copy of the mix normalised to 32000, so that the
-// picture always uses the full height. Between frames the view's source
-// points at the live mix again, never at the freed copy.
-template <class Draw>
-void mixshow_draw_from_copy(SampleFile* source, Draw draw)
+// The frame's copy of the mix normalised to 32000, so that the pictures
+// always use the full height; its storage is kept from frame to frame.
+// Both views draw from it: nothing changes the mix between them.
+Sample* normalised_mix = nullptr;
+
+Sample* mixshow_normalise()
 {
-    Sample* copy = sample_clone(mix());
-    if (!copy) return;
-    sam_attach(source, copy);
-    sample_normalize(copy, 32000);
+    if (!mix()) return nullptr;
+    if (!normalised_mix) normalised_mix = sample_new();
+    if (!normalised_mix) return nullptr;
+    sample_normalized_copy(mix(), normalised_mix, 32000);
+    return normalised_mix->count == mix()->count ? normalised_mix : nullptr;
+}
+
+// Draws one view from the normalised copy. Between frames the view's
+// source points at the live mix again.
+template <class Draw>
+void mixshow_draw_from(SampleFile* source, Sample* normalised, Draw draw)
+{
+    sam_attach(source, normalised);
     draw();
-    sample_free(&copy);
     sam_attach(source, mix());
 }
 
 // The whole loop, with a marker at the play position.
-void mixshow_draw_loop()
+void mixshow_draw_loop(Sample* normalised)
 {
     if (!loop_draw || !loop_source) return;
-    mixshow_draw_from_copy(loop_source, [] {
+    mixshow_draw_from(loop_source, normalised, [] {
         samdraw_wave(loop_draw);
         loop_source->position = play_position();
         samdraw_marker(loop_draw);
@@ -97,10 +106,10 @@ void mixshow_draw_loop()
 
 // The 256 elements from the play position on, with bars at the loop's
 // loudest and quietest elements.
-void mixshow_draw_window()
+void mixshow_draw_window(Sample* normalised)
 {
     if (!window_draw || !window_source) return;
-    mixshow_draw_from_copy(window_source, [] {
+    mixshow_draw_from(window_source, normalised, [] {
         window_draw->first = play_position();
         window_draw->last = play_position() + 255;
         samdraw_wave(window_draw);
@@ -119,8 +128,10 @@ Frames scene_music_mix_show()
         display_settings.fade = 0;
         display_settings.clear = 0;
         display_settings.background = 0;
-        mixshow_draw_loop();
-        mixshow_draw_window();
+        if (Sample* normalised = mixshow_normalise()) {
+            mixshow_draw_loop(normalised);
+            mixshow_draw_window(normalised);
+        }
         img_copy(loop_view, work_image);
         imgfx_blit_add(window_view, work_image, 0, 0, 0, 0, DEMO_WIDTH, DEMO_HEIGHT);
         demo_draw_title();

@@ -58,9 +58,10 @@ void BM_ball3d_draw(benchmark::State& state)
 }
 BENCHMARK(BM_ball3d_draw)->Arg(8)->Arg(50)->Arg(255)->Unit(benchmark::kMicrosecond);
 
-// The mix show's per-frame work on the four-second loop: clone, normalise,
-// waveform and marker of the loop view.
-void BM_mixshow_loop_view(benchmark::State& state)
+// The mix show's per-frame work on the four-second loop: one normalised
+// copy into kept storage, then the loop view's waveform and marker and the
+// window view's waveform and peak bars from it.
+void BM_mixshow_views(benchmark::State& state)
 {
     bench_start_demo();
     Image* image = img_new();
@@ -69,26 +70,30 @@ void BM_mixshow_loop_view(benchmark::State& state)
     SamDraw* draw = samdraw_new();
     draw->image = image;
     draw->source = source;
+    Sample* normalised = sample_new();
     double us = 0, n = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Sample* clone = sample_clone(music->mix);
-        sam_attach(source, clone);
-        sample_normalize(clone, 32000);
+        sample_normalized_copy(music->mix, normalised, 32000);
+        sam_attach(source, normalised);
         draw->first = 0;
-        draw->last = clone->count;
+        draw->last = normalised->count;
         samdraw_wave(draw);
         samdraw_marker(draw);
-        sample_free(&clone);
+        draw->first = 0;
+        draw->last = 255;
+        samdraw_wave(draw);
+        samdraw_peaks(draw);
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         n++;
     }
     report(state, us, n);
+    sample_free(&normalised);
     samdraw_free(&draw);
     sam_free(&source);
     img_destroy(&image);
 }
-BENCHMARK(BM_mixshow_loop_view)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mixshow_views)->Unit(benchmark::kMicrosecond);
 
 // The height field's own frame: rebuild 8192 segments, colour and draw them.
 void BM_height_field_steps(benchmark::State& state)

@@ -53,28 +53,37 @@ Image* landscape()
     return grid;
 }
 
+// Arg 1: the caches emptied before every step (by writing 64 MiB), as a
+// step finds them after the 20 ms the paced demo sleeps between frames
+// beside other work; only the step is timed. The same 400 steps each, so
+// that the trees have grown alike.
 void BM_partixel_step_landscape(benchmark::State& state)
 {
+    const bool cold = state.range(0) != 0;
+    std::vector<uint8_t> evict(cold ? size_t{64} << 20 : 0);
     Image* grid = landscape();
     Partixel* automaton = partixel_new();
     partixel_attach(automaton, grid);
     // Let the trees grow and the water settle first, as in the scene.
     for (int n = 0; n < 300; n++) partixel_step(automaton);
-    const auto t0 = std::chrono::steady_clock::now();
+    double us = 0;
+    uint8_t pass = 0;
     for (auto _ : state) {
+        if (cold) std::memset(evict.data(), ++pass, evict.size());
+        const auto t0 = std::chrono::steady_clock::now();
         for (int32_t k = 0; k < 16; k++)
             partixel_set_cell(automaton, static_cast<int32_t>(random() % 256), 255, PARTIXEL_FIRE);
         partixel_step(automaton);
         benchmark::DoNotOptimize(grid->pixels);
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                      static_cast<double>(state.iterations());
+    us /= static_cast<double>(state.iterations());
     state.counters["us_per_step"] = us;
     state.counters["x_floor"] = us / bench_floor_us();
     partixel_free(&automaton);
     img_destroy(&grid);
 }
-BENCHMARK(BM_partixel_step_landscape)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_partixel_step_landscape)->ArgName("cold")->Arg(0)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 // The floor: every cell static, one mark read, one list read, an empty rule.
 void BM_partixel_step_air(benchmark::State& state)

@@ -30,7 +30,8 @@ struct GridWave {
 GridWave row_wave;      // lifts whole rows
 GridWave column_wave;   // lifts each column of a row
 
-Seg2D* segment(const Obj2D* object, int32_t k) { return static_cast<Seg2D*>(list_get(object->segments, k)); }
+// Callers have checked that the object holds all GRID_SEGMENTS segments.
+Seg2D* segment(const Obj2D* object, int32_t k) { return static_cast<Seg2D*>(object->segments->items[k]); }
 
 void set_segment(int32_t k, int32_t i1, int32_t j1, int32_t i2, int32_t j2)
 {

@@ -145,15 +145,37 @@ void rule_fruit(Partixel* a)
     if (one_in(256)) set(a, a->column, a->row, PARTIXEL_AIR);
 }
 
+// Trunk height: wood below (x, y) with no earth beside it, in steps of two
+// rows, at most 256.
+int32_t trunk_height(const Partixel* a, int32_t x, int32_t y, uint32_t own)
+{
+    const Image* grid = a->grid;
+    int32_t k = 0;
+    if (own == PARTIXEL_AIR || !grid->pixels || x < 0 || y < 0 || x >= grid->width || y >= grid->height) {
+        while (k < 256 && cell(a, x, y + k) == own && cell(a, x - 1, y + k) != PARTIXEL_EARTH &&
+               cell(a, x + 1, y + k) != PARTIXEL_EARTH)
+            k += 2;
+        return k;
+    }
+    // The cell inside and the wood not AIR: below the grid lies no wood and
+    // beside it no earth, so the walk reads the rows directly.
+    const size_t w = static_cast<size_t>(grid->width);
+    const uint32_t* column = grid->pixels + static_cast<size_t>(y) * w + static_cast<size_t>(x);
+    const int32_t rows = grid->height - y;
+    const bool left = x > 0, right = x + 1 < grid->width;
+    while (k < 256 && k < rows) {
+        const uint32_t* p = column + static_cast<size_t>(k) * w;
+        if (*p != own || (left && p[-1] == PARTIXEL_EARTH) || (right && p[1] == PARTIXEL_EARTH)) break;
+        k += 2;
+    }
+    return k;
+}
+
 void rule_wood(Partixel* a)
 {
     const int32_t x = a->column, y = a->row;
     const uint32_t own = a->current_colour;
-    // Trunk height: wood below this cell with no earth beside it, in steps of two rows.
-    int32_t k = 0;
-    while (k < 256 && cell(a, x, y + k) == own && cell(a, x - 1, y + k) != PARTIXEL_EARTH &&
-           cell(a, x + 1, y + k) != PARTIXEL_EARTH)
-        k += 2;
+    const int32_t k = trunk_height(a, x, y, own);
     const int32_t spread = 16 - k % 16;
 
     const uint32_t below = cell(a, x, y + 1);

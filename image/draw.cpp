@@ -81,7 +81,29 @@ void img_hline(Image* image, int32_t y, int32_t x1, int32_t x2, uint32_t colour)
 
 void img_line(Image* image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour)
 {
-    img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { img_put_pixel(image, x, y, colour); });
+    // Without pixels every point is refused and reported, as img_put_pixel does.
+    if (!image || !image->pixels) {
+        img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { img_put_pixel(image, x, y, colour); });
+        return;
+    }
+    // The walk stays within the box of its ends: a box wholly outside plots
+    // nothing, one wholly inside needs no test per point.
+    const int64_t width = image->width, height = image->height;
+    const int64_t left = std::min(x1, x2), right = std::max(x1, x2);
+    const int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (right < 0 || bottom < 0 || left >= width || top >= height) return;
+    uint32_t* const pixels = image->pixels;
+    const size_t stride = static_cast<size_t>(width);
+    auto at = [&](int32_t x, int32_t y) -> uint32_t& {
+        return pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * stride];
+    };
+    if (left >= 0 && top >= 0 && right < width && bottom < height) {
+        img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { at(x, y) = colour; });
+        return;
+    }
+    img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (x >= 0 && y >= 0 && x < width && y < height) at(x, y) = colour;
+    });
 }
 
 void img_fill_rect_as(const Diagnostics& diag, Image* image, int32_t x, int32_t y, int32_t w, int32_t h,

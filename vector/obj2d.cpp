@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "image/draw.h"
+
 Diagnostics obj2d_diagnostics = {"OBJ2D error", false};
 
 static bool obj2d_usable(const Obj2D* object)
@@ -165,15 +167,28 @@ void obj2d_draw(const Obj2D* object, Image* image)
 {
     if (!obj2d_usable(object)) return;
     if (!object->position || !object->scale || !image) return diag_report(obj2d_diagnostics);
-    // One segment on the stack: a glyph draw allocates nothing.
-    Vec2D a;
-    Vec2D b;
-    Seg2D temporary = {&a, &b};
+    // Each segment is copied, scaled, turned and moved as seg2d_copy,
+    // seg2d_scale, seg2d_rotate and seg2d_translate do, on the stack: a
+    // glyph draw allocates nothing. A segment without its points is
+    // refused as seg2d_copy refuses it, and the copy before it is drawn again.
+    const Vec2D scale = *object->scale, position = *object->position;
+    const int32_t angle = object->angle;
+    Vec2D a = {};
+    Vec2D b = {};
     for (int32_t i = object->segments->count - 1; i >= 0; i--) {
-        seg2d_copy(obj2d_segment(object, i), &temporary);
-        seg2d_scale(&temporary, object->scale);
-        seg2d_rotate(&temporary, object->angle);
-        seg2d_translate(&temporary, object->position);
-        seg2d_draw(&temporary, image);
+        const Seg2D* segment = obj2d_segment(object, i);
+        if (segment && segment->a && segment->b) {
+            a = *segment->a;
+            b = *segment->b;
+        } else {
+            diag_report(seg2d_diagnostics);
+        }
+        vec2d_mul_by(a, scale);
+        vec2d_mul_by(b, scale);
+        vec2d_turn(a, angle);
+        vec2d_turn(b, angle);
+        vec2d_add_to(position, a);
+        vec2d_add_to(position, b);
+        img_line(image, a.x, a.y, b.x, b.y, a.colour);
     }
 }

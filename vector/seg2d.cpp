@@ -13,29 +13,41 @@ static bool seg2d_usable(const Seg2D* segment)
     return false;
 }
 
+namespace {
+
+// A segment and its two points in one allocation: objects of thousands of
+// segments are walked several times a frame, and this halves the memory
+// they span.
+struct SegmentBlock {
+    Seg2D segment;
+    Vec2D a, b;
+};
+
+}  // namespace
+
 Seg2D* seg2d_new()
 {
-    Seg2D* segment = static_cast<Seg2D*>(std::calloc(1, sizeof(Seg2D)));
-    if (segment) {
-        segment->a = vec2d_new();
-        segment->b = vec2d_new();
-    }
-    if (!segment || !segment->a || !segment->b) {
-        seg2d_free(&segment);
+    SegmentBlock* block = static_cast<SegmentBlock*>(std::calloc(1, sizeof(SegmentBlock)));
+    if (!block) {
         diag_report(seg2d_diagnostics);
         return nullptr;
     }
-    segment->b->x = 1;
-    segment->b->y = 1;
-    return segment;
+    block->segment.a = &block->a;
+    block->segment.b = &block->b;
+    block->a.colour = block->b.colour = 0xFFFFFF;   // as vec2d_new makes them
+    block->b.x = 1;
+    block->b.y = 1;
+    return &block->segment;
 }
 
 void seg2d_free(Seg2D** segment)
 {
     if (!segment || !*segment) return;
-    vec2d_free(&(*segment)->a);
-    vec2d_free(&(*segment)->b);
-    std::free(*segment);
+    // The segment's own points live in its block; points put in their place are freed apart.
+    SegmentBlock* block = reinterpret_cast<SegmentBlock*>(*segment);
+    if (block->segment.a != &block->a) vec2d_free(&block->segment.a);
+    if (block->segment.b != &block->b) vec2d_free(&block->segment.b);
+    std::free(block);
     *segment = nullptr;
 }
 

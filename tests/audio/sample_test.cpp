@@ -192,10 +192,18 @@ TEST_P(SampleEachBuild, ExtremePositionsAreTheFirstOnesForEveryLengthAndTie)
         }
         EXPECT_EQ(sample_argmax(s), high) << n;
         EXPECT_EQ(sample_argmin(s), low) << n;
+        int32_t both_high = -1, both_low = -1;
+        sample_arg_extremes(s, &both_high, &both_low);
+        EXPECT_EQ(both_high, high) << n;
+        EXPECT_EQ(both_low, low) << n;
     }
     Owned empty;
     EXPECT_EQ(sample_argmax(empty), 0);
     EXPECT_EQ(sample_argmin(empty), 0);
+    int32_t both_high = -1, both_low = -1;
+    sample_arg_extremes(empty, &both_high, &both_low);
+    EXPECT_EQ(both_high, 0);
+    EXPECT_EQ(both_low, 0);
 }
 
 TEST_P(SampleEachBuild, ArithmeticWrapsAt32Bits)
@@ -463,8 +471,10 @@ TEST_P(SampleEachBuild, NormalizeEqualsThe64BitProductOnEveryScale)
         for (int32_t level : {1, 7, 8000, 32000, 1 << 30, INT32_MAX, -5, INT32_MIN}) {
             std::vector<int32_t> v(in);
             for (int32_t& e : v) e = static_cast<int32_t>(int64_t{e} % (int64_t{peak_at} + 1));
-            Owned s(v);
+            Owned s(v), copy({5, 6});
+            sample_normalized_copy(s, copy, level);
             sample_normalize(s, level);
+            ASSERT_EQ(values(copy), values(s)) << "level " << level;
             int64_t peak = 1;
             for (int32_t e : v) peak = std::max(peak, e < 0 ? -int64_t{e} : int64_t{e});
             const uint64_t scale = static_cast<uint64_t>(static_cast<int64_t>(static_cast<uint64_t>(int64_t{level}) << 32) / peak);

@@ -117,8 +117,7 @@ std::string describe(const SceneCount& count, bool pattern_change)
 //   two glow scratch images, the flood fill's two fronts;
 // - a pattern change (every 100 frames) builds the new pattern with its
 //   temporaries (sample_rotate's copy, sound_fade_out's buffer);
-// - the music mix show clones the loop twice per frame for its two views,
-//   each clone a record and its elements;
+// - the music mix show makes its normalised copy of the loop on first use;
 // - the aquarella's fill fronts double their storage up to the largest wave,
 //   and its colour cycling makes its index image once (a record and pixels);
 // - the sort's fade to white is a coroutine of its own, its frame made as it
@@ -145,7 +144,7 @@ TEST(Allocations, FramesAllocateOnlyWhatIsKnown)
         {"finite state", scene_finite_state, 0, 0},
         {"scroll", scene_scroll, 0, 0},
         {"clouds", scene_clouds, 0, 0},
-        {"music mix show", scene_music_mix_show, 4, 0},
+        {"music mix show", scene_music_mix_show, 0, 0},
         // Two fronts doubling to at most 64 K points each, and the index image.
         {"aquarella", scene_aquarella, 0, 2 * 2 * 16 + 2},
         {"height field", scene_height_field, 0, 0},

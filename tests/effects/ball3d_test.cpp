@@ -70,6 +70,14 @@ TEST(Ball3D, MatchesThePlainWalkForLitAndClippedBalls)
         {0, 0, 50, 0x123456, 7, -10, 9},       // only the lower right quarter is inside
         {250, 3, 40, 0x7F0000, -5, 2, 9},      // over the right and top edges
         {30, 250, 255, 0x7F7F7F, 10, 10, 10},  // bigger than the image, strong light
+        // The radii around the rows' own step lists (up to 256) and past them.
+        {100, 90, 0, 0x336699, 3, -4, 5},
+        {100, 90, 1, 0x336699, 3, -4, 5},
+        {7, 200, 8, 0x0F0F0F, -10, -10, -10},
+        {128, 128, 17, 0x7F7F7F, 9, 9, 9},
+        {200, 60, 256, 0x204080, -7, 3, 8},
+        {60, 200, 257, 0x204080, 7, -3, -8},
+        {128, 128, -20, 0x445566, 4, 5, 6},
     };
     for (const Case& c : cases) {
         Canvas fast, plain;

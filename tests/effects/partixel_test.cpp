@@ -414,6 +414,59 @@ TEST(Partixel, TallTrunksGrowBranchTipsWithinTheirSpread)
     EXPECT_EQ(offsets, (std::set<int>{-5, -4, -3, -2, -1, 1, 2, 3, 4, 5}));
 }
 
+// The trunk's height read at the grid's edges and bottom, against the walk
+// through the clipping reader: leaf tips land within the spread it gives,
+// and none below a height of 8.
+TEST(Partixel, TrunkHeightsAtTheEdgesGiveTheirSpread)
+{
+    struct Case {
+        int32_t column;
+        int32_t last_row;     // the trunk runs from row 1 down to here
+        bool earth_floor;     // an earth row below the 12 rows, or none
+        int32_t earth_beside; // row of earth right of the trunk, or -1
+        int32_t gap;          // a row of the trunk left as air, or -1
+    } cases[] = {
+        {7, 11, false, -1, -1},   // off the bottom of the grid
+        {0, 10, true, -1, -1},    // the left edge
+        {14, 10, true, -1, -1},   // the right edge
+        {7, 10, true, 9, -1},     // earth beside stops it
+        {7, 10, true, -1, 9},     // a gap stops it
+        {7, 10, true, -1, 6},     // a gap on the rows it skips
+        {7, 10, true, 5, -1},     // too short for tips
+    };
+    srandom(11);
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(12, "...............");
+        for (int32_t y = 1; y <= c.last_row; y++) rows[static_cast<size_t>(y)][static_cast<size_t>(c.column)] = 'D';
+        if (c.gap >= 0) rows[static_cast<size_t>(c.gap)][static_cast<size_t>(c.column)] = '.';
+        if (c.earth_beside >= 0) rows[static_cast<size_t>(c.earth_beside)][static_cast<size_t>(c.column + 1)] = 'E';
+        if (c.earth_floor) rows.push_back("EEEEEEEEEEEEEEE");
+        const int32_t width = 15, height = static_cast<int32_t>(rows.size());
+        auto at = [&](int32_t x, int32_t y) {
+            return x < 0 || y < 0 || x >= width || y >= height ? '.' : rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        };
+        int32_t k = 0;
+        while (k < 256 && at(c.column, 1 + k) == 'D' && at(c.column - 1, 1 + k) != 'E' && at(c.column + 1, 1 + k) != 'E')
+            k += 2;
+        std::set<int> expected;
+        for (int32_t s = 1; k > 7 && s < 16 - k % 16; s++)
+            for (int32_t side : {-1, 1})
+                if (c.column + side * s >= 0 && c.column + side * s < width) expected.insert(side * s);
+        std::set<int> offsets;
+        for (int trial = 0; trial < 3000; trial++) {
+            World world(rows);
+            world.update(c.column, 1);
+            for (int32_t x = 0; x < width; x++)
+                if (x != c.column && img_get_pixel(world.grid, x, 1) == PARTIXEL_LEAF) offsets.insert(x - c.column);
+        }
+        // Leaves grow beside the trunk on a draw of their own whatever its height.
+        if (k <= 7)
+            for (int32_t side : {-1, 1})
+                if (c.column + side >= 0 && c.column + side < width) expected.insert(side);
+        EXPECT_EQ(offsets, expected) << "column " << c.column << ", height " << k;
+    }
+}
+
 TEST(Partixel, LeafWithersAndFruitDropsOnTheirDraws)
 {
     struct Case {

@@ -83,6 +83,31 @@ TEST(DrawLine, WalksWithTheErrorTermAtHalfTheLongAxis)
     }
 }
 
+// Lines inside, across and beside the image, with ends far outside it: the
+// same pixels as the walk plotted point by point, and in the same order
+// (each line's colour differs, and lines cross).
+TEST(DrawLine, ClippedWalkMatchesThePlotPerPoint)
+{
+    ImagePtr fast = random_image(37, 23, 5), plain = random_image(37, 23, 5);
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int32_t> near(-60, 100);
+    const int32_t edges[] = {-3000, -1, 0, 36, 37, 3000};
+    const int32_t extremes[][4] = {{INT32_MAX, 0, INT32_MAX - 5, 3}, {INT32_MIN, 5, INT32_MIN + 3, 20},
+                                   {4, INT32_MIN, 9, INT32_MIN + 7}, {-5, -5, -1, -9}};
+    for (int32_t n = 0; n < 4000; n++) {
+        int32_t x1 = near(gen), y1 = near(gen), x2 = near(gen), y2 = near(gen);
+        if (n % 7 == 0) x1 = edges[n % 6];
+        if (n % 11 == 0) y2 = edges[(n / 11) % 6];
+        if (n < 4) {
+            x1 = extremes[n][0], y1 = extremes[n][1], x2 = extremes[n][2], y2 = extremes[n][3];
+        }
+        const uint32_t colour = static_cast<uint32_t>(gen());
+        img_line(fast.get(), x1, y1, x2, y2, colour);
+        img_line_walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { img_put_pixel(plain.get(), x, y, colour); });
+        ASSERT_TRUE(same_pixels(fast.get(), plain.get())) << x1 << "," << y1 << " -> " << x2 << "," << y2;
+    }
+}
+
 TEST(DrawRect, NegativeSizesMoveTheCornerAndZeroDrawsNothing)
 {
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/diag_capture.h"
 
 namespace {
@@ -174,6 +176,45 @@ TEST(Obj2D, DrawRotatesAboutTheOriginAndGoesLastToFirst)
     EXPECT_EQ(lit(image), 20);
     obj2d_free(&o);
     img_destroy(&image);
+}
+
+// The draw against the segment operations applied one by one: random
+// segments, each transform (mirror, turn, scale, move).
+TEST(Obj2D, DrawIsTheSegmentOperationsInTurn)
+{
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int32_t> coordinate(-300, 300);
+    struct Transform {
+        int32_t angle, scale_x, scale_y, x, y;
+    } transforms[] = {{0, -1, 1, 40, 20}, {100, 2, 3, 20, 30}, {-700, 1, -1, 60, 90}, {3, -3, 2, 100, 10}};
+    for (const Transform& t : transforms) {
+        Image* fast = img_new();
+        Image* plain = img_new();
+        img_resize(fast, 64, 48);
+        img_resize(plain, 64, 48);
+        Obj2D* o = obj2d_new();
+        for (int32_t k = 0; k < 300; k++)
+            obj2d_add_segment(o, segment(coordinate(gen), coordinate(gen), coordinate(gen), coordinate(gen),
+                                         static_cast<uint32_t>(gen())));
+        o->angle = t.angle;
+        *o->scale = {t.scale_x, t.scale_y, 0};
+        *o->position = {t.x, t.y, 0};
+        obj2d_draw(o, fast);
+        for (int32_t k = o->segments->count - 1; k >= 0; k--) {
+            Seg2D* s = seg2d_clone(static_cast<Seg2D*>(o->segments->items[k]));
+            seg2d_scale(s, o->scale);
+            seg2d_rotate(s, o->angle);
+            seg2d_translate(s, o->position);
+            seg2d_draw(s, plain);
+            seg2d_free(&s);
+        }
+        EXPECT_GT(lit(plain), 100) << t.angle;
+        for (size_t i = 0; i < img_pixel_count(plain); i++)
+            ASSERT_EQ(fast->pixels[i], plain->pixels[i]) << t.angle << " at " << i;
+        obj2d_free(&o);
+        img_destroy(&fast);
+        img_destroy(&plain);
+    }
 }
 
 TEST(Obj2D, UpdateFarthestScansAllPoints)
