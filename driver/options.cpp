@@ -150,6 +150,7 @@ const char* const HELP_REST =
     "  compositor that WAYLAND_DISPLAY names when it answers, else on the X display\n"
     "  of DISPLAY. --display-server wayland or x11 (or QUON_DISPLAY_SERVER=wayland\n"
     "  or x11 in the environment, when the option is not given) takes that one only.\n"
+    "\n"
     "Recordings (--record FILE, --render FILE): the extension picks the container,\n"
     "its codecs and its default size (--zoom N gives each pixel N x N instead):\n"
     "  .mkv   FFV1 + FLAC, lossless, every frame at its time   256 x 256 (x 1)\n"
