@@ -7,6 +7,7 @@
 #include <thread>
 #include <X11/keysym.h>
 
+#include "assets/assets.h"
 #include "driver/window_marks.h"
 #include "image/pnm.h"
 
@@ -145,6 +146,25 @@ long window_differs_from_frame(::Display* connection, Window window, unsigned wi
         }
     XDestroyImage(shown);
     return differing;
+}
+
+bool sprite_drawn_at(const Image* frame, int x, int y)
+{
+    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
+    if (!arrow || !frame) {
+        img_destroy(&arrow);
+        return false;
+    }
+    int drawn = 0, in_place = 0;
+    for (int ay = 0; ay < arrow->height; ay++)
+        for (int ax = 0; ax < arrow->width; ax++) {
+            const uint32_t p = img_get_pixel(arrow, ax, ay);
+            if (!p) continue;
+            drawn++;
+            in_place += img_get_pixel(frame, x + ax, y + ay) == p;
+        }
+    img_destroy(&arrow);
+    return drawn > 10 && in_place == drawn;
 }
 
 }  // namespace e2e

@@ -36,6 +36,10 @@ Image* last_capture(const std::string& dir);
 // corner.
 bool pause_and_settle(::Display* connection, Window window, const std::string& dir);
 
+// Whether every lit pixel of the pointer sprite lies in `frame` as drawn
+// with its corner at (x, y).
+bool sprite_drawn_at(const Image* frame, int x, int y);
+
 // Pixels of the window (width x height from (0, 0)) that differ from the
 // frame scaled by `scale` and placed at (x0, y0), black around it, each frame
 // pixel cut to the window's channel masks; the pause's mark (the window is

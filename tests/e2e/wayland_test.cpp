@@ -12,7 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "assets/assets.h"
 #include "driver/window_marks.h"
 #include "e2e/display_support.h"
 #include "e2e/harness.h"
@@ -484,29 +483,15 @@ TEST_F(WaylandSeat, KeysAndPointerReachTheDemo)
 
     // Fullscreen on 800 x 600: frame pixel (50, 30) is at (144 + 100, 44 + 60);
     // the pointer wiggles within that pixel until a frame shows the sprite there.
-    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
-    ASSERT_NE(arrow, nullptr);
-    auto sprite_at = [&](const Image* frame, int x0, int y0) {
-        int drawn = 0, in_place = 0;
-        for (int y = 0; y < arrow->height; y++)
-            for (int x1 = 0; x1 < arrow->width; x1++) {
-                const uint32_t p = img_get_pixel(arrow, x1, y);
-                if (!p) continue;
-                drawn++;
-                in_place += img_get_pixel(frame, x0 + x1, y0 + y) == p;
-            }
-        return drawn > 10 && in_place == drawn;
-    };
     int wiggle = 0;
     const bool seen = e2e::eventually([&] {
         xdotool("mousemove " + std::to_string(output_x + 244 + (wiggle++ & 1)) + " " + std::to_string(output_y + 104));
         std::this_thread::sleep_for(60ms);
         Image* frame = e2e::last_capture(dir);
-        const bool there = frame && sprite_at(frame, 50, 30);
+        const bool there = e2e::sprite_drawn_at(frame, 50, 30);
         img_destroy(&frame);
         return there;
     }, 30s);
-    img_destroy(&arrow);
     EXPECT_TRUE(seen) << "no frame with the sprite at (50, 30)";
 
     // Paused, the output is the last frame exactly, the pointer over it

@@ -18,7 +18,6 @@
 
 #include "e2e/display_support.h"
 #include "image/pnm.h"
-#include "assets/assets.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -565,19 +564,6 @@ TEST_F(Zoomed, PointerSpriteFollowsThePointerInFramePixels)
     key(XK_space);   // on to the sort interlude, which draws the sprite
     // Past the opening's fade-out and into the sort's frames.
     ASSERT_TRUE(e2e::eventually([&] { return e2e::capture_count(dir) > 60; }, 30s));
-    Image* arrow = img_from_pnm(asset_pointer.data, asset_pointer.size);
-    ASSERT_NE(arrow, nullptr);
-    auto sprite_at = [&](const Image* frame, int x0, int y0) {
-        int drawn = 0, in_place = 0;
-        for (int y = 0; y < arrow->height; y++)
-            for (int x1 = 0; x1 < arrow->width; x1++) {
-                const uint32_t p = img_get_pixel(arrow, x1, y);
-                if (!p) continue;
-                drawn++;
-                in_place += img_get_pixel(frame, x0 + x1, y0 + y) == p;
-            }
-        return drawn > 10 && in_place == drawn;
-    };
     // The pointer wiggles between window x 100 and 101, both frame x 50,
     // until a frame shows the sprite there.
     int wiggle = 0;
@@ -586,11 +572,10 @@ TEST_F(Zoomed, PointerSpriteFollowsThePointerInFramePixels)
         XSync(x(), False);
         std::this_thread::sleep_for(40ms);
         Image* frame = e2e::last_capture(dir);   // null while half-written
-        const bool there = frame && sprite_at(frame, 50, 30);
+        const bool there = e2e::sprite_drawn_at(frame, 50, 30);
         img_destroy(&frame);
         return there;
     }, 30s);
-    img_destroy(&arrow);
     EXPECT_TRUE(seen) << "no frame with the sprite at (50, 30)";
     quit();
 }
