@@ -8,7 +8,10 @@ namespace {
 
 int32_t silent_write(SoundDevice* device, const int16_t*, int32_t count)
 {
-    if (device->pace == SilentPace::device) xsnd_clock_take(device, count);
+    if (device->pace == SilentPace::device) {
+        xsnd_clock_take(device, count);
+        device->on_clock = true;
+    }
     return count;
 }
 

@@ -179,8 +179,9 @@ static void xsnd_write(SoundDevice* device, int32_t samples)
     if (xsnd_silenced) std::memset(device->block, 0, static_cast<size_t>(samples) * sizeof device->block[0]);
     // What the music sent, whether the output takes it, drops it or is silent.
     device->last_block = samples;
-    // The output may put the block on the clock itself (a device faster than real time).
-    device->on_clock = device->output == &XSND_SILENT_OUTPUT && device->pace == SilentPace::device;
+    // An output that keeps its pace by the clock says so in its write
+    // (silence at a device's pace, a device faster than real time).
+    device->on_clock = false;
     const int32_t taken = device->output->write(device, device->block, samples);
     device->total += taken;
     if (taken < samples && !device->stalled) {

@@ -86,35 +86,28 @@ static void draw_start_picture(Image* target)
 }
 
 // The start-up picture at 16 x 16 for the window icon: each pixel the mean
-// of its 16 x 16 block. Drawn before the window opens, it leaves libc's
-// generator as it found it: never seeded, as if seeded with 1.
+// of its 16 x 16 block.
 constexpr int32_t SMALL_ICON = 16;
 
-static Image* start_picture_icon()
+static Image* small_icon_of(const Image* picture)
 {
-    Image* picture = img_new();
     Image* icon = img_new();
-    if (picture && icon) {
-        img_resize(picture, DEMO_WIDTH, DEMO_HEIGHT);
-        img_resize(icon, SMALL_ICON, SMALL_ICON);
-        draw_start_picture(picture);
-        srandom(1);
-        const int32_t block = DEMO_WIDTH / SMALL_ICON;
-        for (int32_t y = 0; y < SMALL_ICON; y++)
-            for (int32_t x = 0; x < SMALL_ICON; x++) {
-                uint32_t sum[3] = {};
-                for (int32_t v = 0; v < block; v++)
-                    for (int32_t u = 0; u < block; u++) {
-                        const uint32_t p = img_get_pixel(picture, x * block + u, y * block + v);
-                        sum[0] += p >> 16 & 0xFF;
-                        sum[1] += p >> 8 & 0xFF;
-                        sum[2] += p & 0xFF;
-                    }
-                const uint32_t n = static_cast<uint32_t>(block * block);
-                img_put_pixel(icon, x, y, (sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
-            }
-    }
-    img_destroy(&picture);
+    if (!icon || !picture) return icon;
+    img_resize(icon, SMALL_ICON, SMALL_ICON);
+    const int32_t block = picture->width / SMALL_ICON;
+    for (int32_t y = 0; y < SMALL_ICON; y++)
+        for (int32_t x = 0; x < SMALL_ICON; x++) {
+            uint32_t sum[3] = {};
+            for (int32_t v = 0; v < block; v++)
+                for (int32_t u = 0; u < block; u++) {
+                    const uint32_t p = img_get_pixel(picture, x * block + u, y * block + v);
+                    sum[0] += p >> 16 & 0xFF;
+                    sum[1] += p >> 8 & 0xFF;
+                    sum[2] += p & 0xFF;
+                }
+            const uint32_t n = static_cast<uint32_t>(block * block);
+            img_put_pixel(icon, x, y, (sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
+        }
     return icon;
 }
 
@@ -161,9 +154,13 @@ void demo_start_window(const DemoOptions& options)
     // The window icon is the start-up picture (at 16) and the first letter
     // of the colour picture's logo (at 64), decoded once for the icon, the
     // sprite and the scenes.
+    // The work image and the start-up picture in it (2 to 5) come first, so
+    // that the icon is cut from it; nothing before the window draws a number.
     pointer_picture = img_from_pnm(asset_pointer.data, asset_pointer.size);
     ball_texture = img_from_pnm(asset_ball_texture.data, asset_ball_texture.size);
-    Image* small_icon = start_picture_icon();
+    work_image = demo_new_screen_image();
+    draw_start_picture(work_image);
+    Image* small_icon = small_icon_of(work_image);
     const XdpyConfig window = {DEMO_WIDTH,
                                DEMO_HEIGHT,
                                options.zoom,
@@ -184,12 +181,6 @@ void demo_start_window(const DemoOptions& options)
     sound_device = demo_open_sound(options);
     pointer = xptr_new();
     xdpy_resize(display, DEMO_WIDTH, DEMO_HEIGHT);
-
-    // 2. The work image.
-    work_image = demo_new_screen_image();
-
-    // 3 to 5.
-    draw_start_picture(work_image);
 
     // 6. Present the start-up picture once; it stays up during the rest of
     // the start-up.

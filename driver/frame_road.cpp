@@ -228,7 +228,7 @@ void obey_stop_signal()
 
 // The daemon stops its screen saver when the user comes back: no fade. A
 // window gone (ours or the daemon's) ends any run, its recording finished.
-void obey_given_window_ends()
+void obey_window_ends()
 {
     if (((in_given_window && stop_signal) || display_lost) && !run_stopping()) request_stop();
 }
@@ -327,7 +327,7 @@ bool frame_road_open(const DemoOptions& options)
 
 void frame_road_show(const Image* picture, FrameKind kind)
 {
-    obey_given_window_ends();
+    obey_window_ends();
     if (run_stopping()) return;
     // The help overlay goes on the window only: recordings and screenshots
     // hold the demo's own picture.
@@ -366,7 +366,7 @@ void frame_road_sound(SoundBlock block)
 void frame_road_obey_signals()
 {
     if (recorder) obey_stop_signal();
-    obey_given_window_ends();
+    obey_window_ends();
 }
 
 void frame_road_display_lost(XdpyLoss why)
